@@ -1,0 +1,43 @@
+#include "app/constantes.hpp"
+
+#include <algorithm>
+
+#ifndef TESSANE_SITE_MAJ
+#define TESSANE_SITE_MAJ ""
+#endif
+#ifndef TESSANE_CLE_MAJ
+#define TESSANE_CLE_MAJ ""
+#endif
+
+namespace tessane {
+
+std::optional<std::string_view> typeMime(std::string_view extension) noexcept
+{
+    auto const trouve =
+        std::find_if(TYPES_MIME.begin(), TYPES_MIME.end(), [&](auto const& paire) { return paire.first == extension; });
+    if (trouve == TYPES_MIME.end()) return std::nullopt;
+    return trouve->second;
+}
+
+std::string_view siteMaj() noexcept
+{
+    return TESSANE_SITE_MAJ;
+}
+
+std::string_view cleMaj() noexcept
+{
+    return TESSANE_CLE_MAJ;
+}
+
+std::string const& manuel()
+{
+    static std::string const phrase = [] {
+        std::string_view hote = siteMaj();
+        if (auto const schema = hote.find("://"); schema != std::string_view::npos) hote.remove_prefix(schema + 3);
+        return "Vous pouvez aussi télécharger la nouvelle version à la main sur " + std::string(hote) +
+               "/tessane/telecharger.";
+    }();
+    return phrase;
+}
+
+}  // namespace tessane

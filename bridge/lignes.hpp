@@ -1,0 +1,27 @@
+#pragma once
+// The functions behind the rows of the operation table.
+
+#include "bridge/operations.hpp"
+
+namespace tessane::lignes {
+
+Valeur charger(Services& s, Arguments const& a);
+Valeur enregistrer(Services& s, Arguments const& a);
+Valeur mettreFichier(Services& s, Arguments const& a);
+Valeur lireFichier(Services& s, Arguments const& a);
+Valeur supprimerFichier(Services& s, Arguments const& a);
+Valeur classer(Services& s, Arguments const& a);
+
+Valeur secoursEtat(Services& s, Arguments const& a);
+Valeur secoursLister(Services& s, Arguments const& a);
+Valeur secoursEcrire(Services& s, Arguments const& a);
+Valeur secoursLire(Services& s, Arguments const& a);
+Valeur secoursSupprimer(Services& s, Arguments const& a);
+Valeur secoursMettreDeCote(Services& s, Arguments const& a);
+
+Ouverture secoursChoisir(Services& s, Arguments const& a);
+Ouverture telecharger(Services& s, Arguments const& a);
+Valeur imprimer(Services& s, Arguments const& a);
+Valeur ouvrirDossier(Services& s, Arguments const& a);
+
+}  // namespace tessane::lignes

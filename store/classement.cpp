@@ -1,0 +1,90 @@
+// Filing received invoices in the visible home folder: company / "Factures reçues" / month.
+
+#include "commun/chemins.hpp"
+#include "commun/erreurs.hpp"
+#include "commun/fichiers.hpp"
+#include "commun/motifs.hpp"
+#include "commun/texte.hpp"
+#include "store/disque.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace tessane {
+
+namespace {
+
+constexpr std::size_t GRAPHEMES_ENTREPRISE = 80;
+constexpr std::size_t GRAPHEMES_RADICAL = 100;
+constexpr int CANDIDATS = 1000;
+constexpr std::array<std::string_view, 9> FORMATS{"pdf", "xml", "png", "jpg", "jpeg", "webp", "gif", "heic", "heif"};
+
+struct NomNettoye {
+    std::string radical;
+    std::string extension;
+};
+
+NomNettoye nettoyer(std::string_view nom)
+{
+    std::string dernier{dernierComposant(nom)};
+    std::replace(dernier.begin(), dernier.end(), ':', '-');
+    auto const [radical, extension] = decouperNom(dernier);
+    auto sansPoints = radical.substr(std::min(radical.find_first_not_of('.'), radical.size()));
+    return {.radical = std::string(premiersGraphemes(sansPoints, GRAPHEMES_RADICAL)),
+            .extension = minusculesAscii(extension)};
+}
+
+std::string candidat(NomNettoye const& nom, int n)
+{
+    auto texte = nom.radical;
+    if (n > 1) texte += " (" + std::to_string(n) + ")";
+    return texte + "." + nom.extension;
+}
+
+}  // namespace
+
+Chemin dossierFactures(Chemin const& dossierCopies, std::string_view entreprise)
+{
+    bool const accepte = !entreprise.empty() && nombreGraphemes(entreprise) <= GRAPHEMES_ENTREPRISE &&
+                         entreprise.front() != '.' && entreprise.find_first_of(std::string_view("/:\0", 3)) ==
+                                                          std::string_view::npos;
+    if (!accepte) throw Refus("Nom d'entreprise refusé");
+    return dossierCopies / std::string(entreprise) / "Factures reçues";
+}
+
+std::string Disque::classer(std::string_view entreprise, std::string_view mois, std::string_view nom,
+                            std::string_view octets)
+{
+    Curseur c{mois};
+    if (!(c.chiffres(4) && c.litteral("-") && c.chiffres(2) && c.fin())) throw Refus("Mois refusé");
+    auto const nettoye = nettoyer(nom);
+    if (std::find(FORMATS.begin(), FORMATS.end(), nettoye.extension) == FORMATS.end() || nettoye.radical.empty()) {
+        throw Refus("Format non accepté pour le dossier");
+    }
+    auto const dossier = dossierFactures(emplacements_.dossierCopies, entreprise) / std::string(mois);
+    fichiers::creerDossiers(dossier);
+
+    for (int n = 1; n <= CANDIDATS; ++n) {
+        auto const nomClasse = candidat(nettoye, n);
+        auto const cible = dossier / nomClasse;
+        bool dejaLa = false;
+        if (!fichiers::existe(cible)) {
+            // Never replaces a document another program put there in the meantime.
+            fichiers::ecrireAtomique(cible, octets, fichiers::Remplacement::refuser);
+            dejaLa = true;
+        } else {
+            try {
+                dejaLa = fichiers::lire(cible) == octets;
+            } catch (ErreurSysteme const&) {
+                dejaLa = false;
+            }
+        }
+        if (dejaLa) {
+            return emplacements_.nomDossierCopies + "/" + std::string(entreprise) + "/Factures reçues/" +
+                   std::string(mois) + "/" + nomClasse;
+        }
+    }
+    throw Refus("Trop de fichiers du même nom");
+}
+
+}  // namespace tessane

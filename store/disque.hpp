@@ -1,0 +1,68 @@
+#pragma once
+// The local data store: the page's data file with its daily copies, the attached
+// files, and the filing of received invoices in the visible home folder.
+
+#include "app/emplacements.hpp"
+#include "commun/horloge.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessane {
+
+using Chemin = std::filesystem::path;
+
+struct FichierAttache {
+    std::string nom;   // "fichier" when the description has none
+    std::string type;  // "application/octet-stream" when the description has none
+    std::string b64;   // the document, in standard base64
+};
+
+inline constexpr std::size_t COPIES_GARDEES = 30;
+
+// Whether a name is a daily copy: donnees-AAAA-MM-JJ.json.
+[[nodiscard]] bool estCopieDuJour(std::string_view nom);
+
+// The company's folder of received invoices (not created); refuses a bad company name.
+[[nodiscard]] Chemin dossierFactures(Chemin const& dossierCopies, std::string_view entreprise);
+
+class Disque {
+public:
+    // Creates the folders (silently) and clears what interrupted writes left behind.
+    Disque(Emplacements emplacements, Horloge const& horloge);
+    Disque(Disque const&) = delete;
+    Disque& operator=(Disque const&) = delete;
+
+    // The data text; nothing before the first save.
+    [[nodiscard]] std::optional<std::string> charger() const;
+    // Replaces the data, after keeping the day's first state among the daily copies.
+    void enregistrer(std::string_view texte);
+
+    void mettre(std::string_view id, std::string_view octets, std::string_view nom, std::string_view type);
+    [[nodiscard]] std::optional<FichierAttache> lire(std::string_view id) const;
+    void supprimer(std::string_view id);
+
+    // Files a received document under company / "Factures reçues" / month and returns
+    // where it went, relative to the home folder.
+    [[nodiscard]] std::string classer(std::string_view entreprise, std::string_view mois, std::string_view nom,
+                                      std::string_view octets);
+
+    [[nodiscard]] Chemin const& donnees() const noexcept { return donnees_; }
+    [[nodiscard]] Chemin const& fichiers() const noexcept { return fichiers_; }
+    [[nodiscard]] Chemin const& copies() const noexcept { return copies_; }
+    [[nodiscard]] Emplacements const& emplacements() const noexcept { return emplacements_; }
+
+private:
+    [[nodiscard]] Chemin chemin(std::string_view id) const;
+    void copierDuJour() const;
+
+    Emplacements emplacements_;
+    Horloge const& horloge_;
+    Chemin donnees_;
+    Chemin fichiers_;
+    Chemin copies_;
+};
+
+}  // namespace tessane

@@ -1,0 +1,68 @@
+// The data file and its daily copies.
+
+#include "commun/fichiers.hpp"
+#include "commun/motifs.hpp"
+#include "store/disque.hpp"
+
+#include <algorithm>
+
+namespace tessane {
+
+bool estCopieDuJour(std::string_view nom)
+{
+    Curseur c{nom};
+    return c.litteral("donnees-") && c.date() && c.litteral(".json") && c.fin();
+}
+
+Disque::Disque(Emplacements emplacements, Horloge const& horloge)
+    : emplacements_(std::move(emplacements)),
+      horloge_(horloge),
+      donnees_(emplacements_.dossierDonnees / "donnees.json"),
+      fichiers_(emplacements_.dossierDonnees / "fichiers"),
+      copies_(emplacements_.dossierDonnees / "copies-automatiques")
+{
+    for (auto const& dossier : {emplacements_.dossierDonnees, fichiers_, copies_}) {
+        try {
+            fichiers::creerDossiers(dossier);
+        } catch (std::exception const&) {
+            // A later operation that needs the folder reports the failure itself.
+        }
+    }
+    for (auto const& dossier : {emplacements_.dossierDonnees, fichiers_, copies_,
+                                emplacements_.dossierDonnees / "mises-de-cote"}) {
+        fichiers::nettoyerTemporaires(dossier);
+    }
+}
+
+std::optional<std::string> Disque::charger() const
+{
+    return fichiers::lireTexteSiPresent(donnees_);
+}
+
+void Disque::copierDuJour() const
+{
+    auto const copie = copies_ / ("donnees-" + dateLocale(horloge_.maintenant()) + ".json");
+    if (!fichiers::existe(copie)) {
+        try {
+            fichiers::ecrireAtomique(copie, fichiers::lire(donnees_), fichiers::Remplacement::refuser);
+        } catch (std::exception const&) {
+            // The daily copy is a courtesy: the save itself goes on.
+        }
+    }
+    std::vector<std::string> gardees;
+    for (auto& nom : fichiers::noms(copies_)) {
+        if (estCopieDuJour(nom)) gardees.push_back(std::move(nom));
+    }
+    if (gardees.size() <= COPIES_GARDEES) return;
+    std::sort(gardees.begin(), gardees.end());
+    auto const enTrop = gardees.size() - COPIES_GARDEES;
+    for (std::size_t i = 0; i < enTrop; ++i) fichiers::supprimerSansErreur(copies_ / gardees[i]);
+}
+
+void Disque::enregistrer(std::string_view texte)
+{
+    if (fichiers::existe(donnees_)) copierDuJour();
+    fichiers::ecrireAtomique(donnees_, texte);
+}
+
+}  // namespace tessane

@@ -1,0 +1,50 @@
+#include "commun/base64.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessane {
+namespace {
+
+struct CasValable {
+    std::string_view octets;
+    std::string_view texte;
+};
+
+class Base64Valable : public ::testing::TestWithParam<CasValable> {};
+
+TEST_P(Base64Valable, encodesAndDecodesTheRfcVectors)
+{
+    auto const& [octets, texte] = GetParam();
+    EXPECT_EQ(encoderBase64(octets), texte);
+    EXPECT_EQ(decoderBase64(texte), std::string(octets));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64Valable,
+                         ::testing::Values(CasValable{"", ""}, CasValable{"f", "Zg=="}, CasValable{"fo", "Zm8="},
+                                           CasValable{"foo", "Zm9v"}, CasValable{"foob", "Zm9vYg=="},
+                                           CasValable{"fooba", "Zm9vYmE="}, CasValable{"foobar", "Zm9vYmFy"},
+                                           CasValable{"\xff\xfe\xfd", "//79"}, CasValable{"\xfb\xff", "+/8="}));
+
+class Base64Refuse : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(Base64Refuse, refusesTextsThatAreNotStrictBase64)
+{
+    EXPECT_FALSE(decoderBase64(GetParam()).has_value()) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Strict, Base64Refuse,
+                         ::testing::Values("Zg", "Zg=", "Zm9vY", "Zm9v\n", "Zm9v\nYmFy", "Zm 9v", "Zm9v Ymfy",
+                                           "Zm9-", "Zm9_", "=Zm9", "Zg==Zg==", "Z===", "====", "Zm9vYg=a",
+                                           "Zm9v\r\n", "Zm9\xc3\xa9", std::string_view("Zm9\0", 4)));
+
+TEST(Base64, roundTripsEveryByteValueAtEveryLength)
+{
+    std::string octets;
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(decoderBase64(encoderBase64(octets)), octets) << "longueur " << octets.size();
+        octets.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+    }
+}
+
+}  // namespace
+}  // namespace tessane
