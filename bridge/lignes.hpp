@@ -19,6 +19,8 @@ Valeur secoursLire(Services& s, Arguments const& a);
 Valeur secoursSupprimer(Services& s, Arguments const& a);
 Valeur secoursMettreDeCote(Services& s, Arguments const& a);
 
+Calcul lireTexte(Services& s, Arguments const& a);
+
 Ouverture secoursChoisir(Services& s, Arguments const& a);
 Ouverture telecharger(Services& s, Arguments const& a);
 Valeur imprimer(Services& s, Arguments const& a);

@@ -27,6 +27,7 @@ constexpr auto OPERATIONS = std::array{
     Operation{.nom = "secoursLire", .mode = Mode::filPrincipal, .executer = secoursLire},
     Operation{.nom = "secoursSupprimer", .mode = Mode::filPrincipal, .executer = secoursSupprimer},
     Operation{.nom = "secoursMettreDeCote", .mode = Mode::filPrincipal, .executer = secoursMettreDeCote},
+    Operation{.nom = "lireTexte", .mode = Mode::arrierePlan, .preparer = lireTexte},
 };
 
 // The sanitized build cannot compare function addresses at compile time; the normal one does.

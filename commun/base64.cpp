@@ -1,7 +1,9 @@
 #include "commun/base64.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tessane {
 
@@ -49,6 +51,26 @@ inline void ecrire3(char* sortie, std::uint32_t n) noexcept
     sortie[2] = static_cast<char>(n);
 }
 
+// Eight bytes as one word, the first byte the most significant, whatever the machine.
+inline std::uint64_t lireGrandBout(unsigned char const* p) noexcept
+{
+    std::uint64_t mot = 0;
+    std::memcpy(&mot, p, sizeof mot);
+    if constexpr (std::endian::native == std::endian::little) mot = __builtin_bswap64(mot);
+    return mot;
+}
+
+inline void ecrireGrandBout(char* sortie, std::uint64_t mot) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) mot = __builtin_bswap64(mot);
+    std::memcpy(sortie, &mot, sizeof mot);
+}
+
+inline void ecrirePaire(char* sortie, std::uint64_t douzeBits) noexcept
+{
+    std::memcpy(sortie, PAIRES[douzeBits & 0xFFF].data(), 2);
+}
+
 }  // namespace
 
 std::string encoderBase64(std::string_view octets)
@@ -57,14 +79,18 @@ std::string encoderBase64(std::string_view octets)
     auto const* p = reinterpret_cast<unsigned char const*>(octets.data());
     char* o = sortie.data();
     std::size_t i = 0;
+    // Six bytes per step through one eight-byte load, while eight remain readable.
+    for (; i + 8 <= octets.size(); i += 6, o += 8) {
+        auto const n = lireGrandBout(p + i);
+        ecrirePaire(o, n >> 52);
+        ecrirePaire(o + 2, n >> 40);
+        ecrirePaire(o + 4, n >> 28);
+        ecrirePaire(o + 6, n >> 16);
+    }
     for (; i + 3 <= octets.size(); i += 3, o += 4) {
         std::uint32_t const n = (std::uint32_t{p[i]} << 16) | (std::uint32_t{p[i + 1]} << 8) | p[i + 2];
-        auto const& a = PAIRES[n >> 12];
-        auto const& b = PAIRES[n & 0xFFF];
-        o[0] = a[0];
-        o[1] = a[1];
-        o[2] = b[0];
-        o[3] = b[1];
+        ecrirePaire(o, n >> 12);
+        ecrirePaire(o + 2, n);
     }
     if (auto const reste = octets.size() - i; reste > 0) {
         std::uint32_t n = std::uint32_t{p[i]} << 16;
@@ -89,7 +115,16 @@ std::optional<std::string> decoderBase64(std::string_view texte)
     char* o = sortie.data();
     std::size_t const quadsPleins = texte.size() / 4 - 1;
     std::uint32_t erreurs = 0;
-    for (std::size_t q = 0; q < quadsPleins; ++q, p += 4, o += 3) {
+    std::size_t q = 0;
+    // Two quads per step, stored as one eight-byte word whose last two bytes the next step
+    // overwrites: stopping three quads before the last keeps them inside the output.
+    for (; q + 3 <= quadsPleins; q += 2, p += 8, o += 6) {
+        std::uint32_t const a = quad(p);
+        std::uint32_t const b = quad(p + 4);
+        erreurs |= a | b;
+        ecrireGrandBout(o, (std::uint64_t{a} << 40) | (std::uint64_t{b} << 16));
+    }
+    for (; q < quadsPleins; ++q, p += 4, o += 3) {
         std::uint32_t const n = quad(p);
         erreurs |= n;
         ecrire3(o, n);

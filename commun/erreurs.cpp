@@ -58,6 +58,8 @@ std::string descriptionEchec(Action action, std::filesystem::path const& chemin,
 {
     auto nom = chemin.filename().string();
     if (nom.empty()) nom = chemin.string();
+    // A NUL would cut the sentence short wherever it is read as a C string (what()).
+    for (auto nul = nom.find('\0'); nul != std::string::npos; nul = nom.find('\0', nul)) nom.replace(nul, 1, "\uFFFD");
     std::string phrase{verbe(action)};
     phrase.append(" « ").append(nom).append(" » : ").append(raison).append(".");
     return phrase;

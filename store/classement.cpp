@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace tessane {
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::size_t GRAPHEMES_ENTREPRISE = 80;
 constexpr std::size_t GRAPHEMES_RADICAL = 100;
+// The file system counts a name in bytes (NAME_MAX): leave room for " (1000).jpeg".
+constexpr std::size_t OCTETS_RADICAL = std::size_t{NAME_MAX} - std::string_view(" (1000).jpeg").size();
 constexpr int CANDIDATS = 1000;
 constexpr std::array<std::string_view, 9> FORMATS{"pdf", "xml", "png", "jpg", "jpeg", "webp", "gif", "heic", "heif"};
 
@@ -30,8 +33,9 @@ NomNettoye nettoyer(std::string_view nom)
     std::replace(dernier.begin(), dernier.end(), ':', '-');
     auto const [radical, extension] = decouperNom(dernier);
     auto sansPoints = radical.substr(std::min(radical.find_first_not_of('.'), radical.size()));
-    return {.radical = std::string(premiersGraphemes(sansPoints, GRAPHEMES_RADICAL)),
-            .extension = minusculesAscii(extension)};
+    auto coupe = premiersGraphemes(sansPoints, GRAPHEMES_RADICAL);
+    for (auto n = nombreGraphemes(coupe); coupe.size() > OCTETS_RADICAL;) coupe = premiersGraphemes(coupe, --n);
+    return {.radical = std::string(coupe), .extension = minusculesAscii(extension)};
 }
 
 std::string candidat(NomNettoye const& nom, int n)

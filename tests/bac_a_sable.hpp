@@ -7,9 +7,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace tessane::test {
 
@@ -47,5 +53,46 @@ private:
 void poser(std::filesystem::path const& chemin, std::string_view octets);
 // Names in a folder, sorted; temporary files included, so that leftovers show.
 [[nodiscard]] std::vector<std::string> listing(std::filesystem::path const& dossier);
+
+// What `fonction` throws as an `Erreur`; nothing when it returns.
+template <typename Erreur, typename Fonction>
+[[nodiscard]] std::optional<Erreur> erreurDe(Fonction&& fonction)
+{
+    try {
+        std::forward<Fonction>(fonction)();
+    } catch (Erreur const& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+// Its sentence, as the page would get it; "(aucune erreur)" when nothing is thrown.
+template <typename Erreur, typename Fonction>
+[[nodiscard]] std::string messageDe(Fonction&& fonction)
+{
+    auto const erreur = erreurDe<Erreur>(std::forward<Fonction>(fonction));
+    return erreur ? std::string(erreur->what()) : "(aucune erreur)";
+}
+
+// Caps the size of every file the process writes, so that a write fails midway with EFBIG
+// as it would on a full disk; SIGXFSZ is ignored meanwhile. Undone at the end of the scope.
+class LimiteTailleFichiers {
+public:
+    explicit LimiteTailleFichiers(rlim_t octets);
+    LimiteTailleFichiers(LimiteTailleFichiers const&) = delete;
+    LimiteTailleFichiers& operator=(LimiteTailleFichiers const&) = delete;
+    ~LimiteTailleFichiers();
+
+private:
+    rlimit avant_{};
+    void (*signalAvant_)(int) = nullptr;
+};
+
+// The id of a process that has ended and been reaped.
+[[nodiscard]] pid_t processusTermine();
+
+// Runs `sujet` in a child process as the ordinary user "nobody" and returns its text, or
+// the description of what it threw. The files it needs must be reachable by that user.
+[[nodiscard]] std::string enUtilisateurOrdinaire(std::function<std::string()> const& sujet);
 
 }  // namespace tessane::test

@@ -37,6 +37,19 @@ INSTANTIATE_TEST_SUITE_P(Strict, Base64Refuse,
                                            "Zm9-", "Zm9_", "=Zm9", "Zg==Zg==", "Z===", "====", "Zm9vYg=a",
                                            "Zm9v\r\n", "Zm9\xc3\xa9", std::string_view("Zm9\0", 4)));
 
+// Long texts go through the decoder's wide steps, which must refuse exactly as the narrow ones.
+TEST(Base64, refusesAStrayCharacterAnywhereInALongText)
+{
+    auto const texte = encoderBase64(std::string(61, '\x5a'));  // 84 characters ending in "=="
+    for (std::size_t i = 0; i + 2 < texte.size(); ++i) {
+        for (char const intrus : {'\n', '=', '-', '\0', '\xc3'}) {
+            auto abime = texte;
+            abime[i] = intrus;
+            EXPECT_FALSE(decoderBase64(abime).has_value()) << "position " << i << ", caractère " << int{intrus};
+        }
+    }
+}
+
 TEST(Base64, roundTripsEveryByteValueAtEveryLength)
 {
     std::string octets;

@@ -1,0 +1,57 @@
+#include "app/reglages.hpp"
+
+#include "app/constantes.hpp"
+#include "commun/fichiers.hpp"
+
+#include <glib.h>
+#include <nlohmann/json.hpp>
+
+namespace tessane {
+
+namespace {
+
+nlohmann::json reglages(std::filesystem::path const& fichier) noexcept
+{
+    try {
+        auto const texte = fichiers::lireSiPresent(fichier);
+        if (!texte) return nlohmann::json::object();
+        auto lu = nlohmann::json::parse(*texte, nullptr, false);
+        return lu.is_object() ? lu : nlohmann::json::object();
+    } catch (...) {
+        return nlohmann::json::object();
+    }
+}
+
+}  // namespace
+
+std::filesystem::path fichierReglages()
+{
+    return std::filesystem::path(g_get_user_config_dir()) / NOM_OUTIL / "reglages.json";
+}
+
+std::optional<CadreFenetre> lireCadre(std::filesystem::path const& fichier, std::string_view nom) noexcept
+{
+    auto const tout = reglages(fichier);
+    auto const cadre = tout.find(nom);
+    if (cadre == tout.end() || !cadre->is_object()) return std::nullopt;
+    try {
+        CadreFenetre c{.x = cadre->at("x").get<int>(),
+                       .y = cadre->at("y").get<int>(),
+                       .largeur = cadre->at("largeur").get<int>(),
+                       .hauteur = cadre->at("hauteur").get<int>()};
+        if (c.largeur <= 0 || c.hauteur <= 0) return std::nullopt;
+        return c;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void ecrireCadre(std::filesystem::path const& fichier, std::string_view nom, CadreFenetre const& cadre)
+{
+    auto tout = reglages(fichier);
+    tout[std::string(nom)] = {{"x", cadre.x}, {"y", cadre.y}, {"largeur", cadre.largeur}, {"hauteur", cadre.hauteur}};
+    fichiers::creerDossiers(fichier.parent_path());
+    fichiers::ecrireAtomique(fichier, tout.dump());
+}
+
+}  // namespace tessane

@@ -1,0 +1,345 @@
+#include "tests/e2e/seance.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tessane::e2e {
+
+namespace {
+
+std::vector<char*> pointeurs(std::vector<std::string> const& textes)
+{
+    std::vector<char*> p;
+    for (auto const& t : textes) p.push_back(const_cast<char*>(t.c_str()));
+    p.push_back(nullptr);
+    return p;
+}
+
+// fork and exec in a new process group, standard output to `sortie`, errors to `erreurs`.
+pid_t demarrer(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement, int sortie,
+               int erreurs)
+{
+    auto const args = pointeurs(arguments);
+    auto const env = pointeurs(environnement);
+    pid_t const pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        int const vide = ::open("/dev/null", O_RDONLY);
+        ::dup2(vide, 0);
+        if (sortie >= 0) ::dup2(sortie, 1);
+        if (erreurs >= 0) ::dup2(erreurs, 2);
+        ::execvpe(args[0], args.data(), env.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+std::string lireFichier(path const& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+}
+
+void ecrireFichier(path const& chemin, std::string const& texte)
+{
+    std::filesystem::create_directories(chemin.parent_path());
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << texte;
+}
+
+class ServeurX {
+public:
+    ServeurX()
+    {
+        int tube[2];
+        if (::pipe(tube) != 0) return;
+        std::vector<std::string> const args{"Xvfb", "-displayfd", std::to_string(tube[1]), "-screen", "0",
+                                            "1600x1000x24", "-nolisten", "tcp", "-noreset"};
+        std::vector<std::string> const env{"PATH=/usr/bin:/bin"};
+        int const vide = ::open("/dev/null", O_WRONLY);
+        pid_ = demarrer(args, env, vide, vide);
+        ::close(vide);
+        ::close(tube[1]);
+        std::string numero;
+        char c = 0;
+        while (::read(tube[0], &c, 1) == 1 && c != '\n') numero.push_back(c);
+        ::close(tube[0]);
+        affichage_ = ":" + numero;
+    }
+    ServeurX(ServeurX const&) = delete;
+    ServeurX& operator=(ServeurX const&) = delete;
+    ~ServeurX()
+    {
+        if (pid_ <= 0) return;
+        ::kill(-pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::string affichage_;
+
+private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace
+
+std::string const& affichage()
+{
+    static ServeurX const serveur;
+    return serveur.affichage_;
+}
+
+Processus::Processus(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement,
+                     path const& journal)
+{
+    int const fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    pid_ = demarrer(arguments, environnement, fd, fd);
+    ::close(fd);
+}
+
+Processus::~Processus()
+{
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    if (!fin_) ::waitpid(pid_, nullptr, 0);
+}
+
+std::optional<int> Processus::attendreFin(std::chrono::milliseconds delai)
+{
+    auto const limite = std::chrono::steady_clock::now() + delai;
+    while (!fin_) {
+        int statut = 0;
+        if (::waitpid(pid_, &statut, WNOHANG) == pid_) {
+            fin_ = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > limite) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    return fin_;
+}
+
+Sortie executer(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement)
+{
+    int tube[2];
+    if (::pipe2(tube, O_CLOEXEC) != 0) return {};
+    pid_t const pid = demarrer(arguments, environnement, tube[1], -1);
+    ::close(tube[1]);
+    Sortie s;
+    char tampon[4096];
+    for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) s.texte.append(tampon, static_cast<std::size_t>(n));
+    ::close(tube[0]);
+    int statut = 0;
+    ::waitpid(pid, &statut, 0);
+    s.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    return s;
+}
+
+bool attendreQue(std::function<bool()> const& condition, std::chrono::milliseconds delai)
+{
+    auto const limite = std::chrono::steady_clock::now() + delai;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > limite) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+void Seance::SetUp()
+{
+    std::string modele = (std::filesystem::temp_directory_path() / "tessane-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
+    racine_ = modele;
+    std::filesystem::create_directories(maison() / ".config");
+    std::filesystem::create_directories(maison() / ".local" / "share");
+    std::filesystem::create_directories(racine_ / "run");
+    std::filesystem::permissions(racine_ / "run", std::filesystem::perms::owner_all);
+    std::filesystem::copy(TESSANE_PAQUET, paquet(), std::filesystem::copy_options::recursive);
+    ASSERT_FALSE(affichage().empty()) << "Xvfb n’a pas démarré";
+}
+
+void Seance::TearDown()
+{
+    programme_.reset();
+    if (HasFailure()) {
+        std::cerr << "Journal du programme :\n" << lireFichier(racine_ / "journal.txt") << '\n';
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(racine_, ec);
+}
+
+std::vector<std::string> Seance::environnement() const
+{
+    return {"PATH=/usr/bin:/bin",
+            "HOME=" + maison().string(),
+            "XDG_CONFIG_HOME=" + (maison() / ".config").string(),
+            "XDG_DATA_HOME=" + (maison() / ".local" / "share").string(),
+            "XDG_CACHE_HOME=" + (maison() / ".cache").string(),
+            "XDG_RUNTIME_DIR=" + (racine_ / "run").string(),
+            "DISPLAY=" + affichage(),
+            "GTK_USE_PORTAL=0",
+            "NO_AT_BRIDGE=1",
+            "LANG=C.UTF-8"};
+}
+
+void Seance::installerPages(std::string const& scenario)
+{
+    auto const options =
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy(path(TESSANE_PAGES_ESSAI) / scenario, pages(), options);
+    std::filesystem::copy(path(TESSANE_PAGES_ESSAI) / "essai.js", pages() / "essai.js", options);
+}
+
+void Seance::installerEnregistreur(std::vector<std::string> const& types)
+{
+    auto const script = racine_ / "enregistreur.sh";
+    ecrireFichier(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (racine_ / "adresses.txt").string() + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::string listeTypes;
+    std::string defauts = "[Default Applications]\n";
+    for (auto const& t : types) {
+        listeTypes += t + ";";
+        defauts += t + "=enregistreur.desktop\n";
+    }
+    ecrireFichier(maison() / ".local" / "share" / "applications" / "enregistreur.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Enregistreur\nExec=" + script.string() +
+                      " %u\nNoDisplay=true\nMimeType=" + listeTypes + "\n");
+    ecrireFichier(maison() / ".config" / "mimeapps.list", defauts);
+}
+
+std::vector<std::string> Seance::adressesRecues() const
+{
+    std::vector<std::string> lignes;
+    std::istringstream flux(lireFichier(racine_ / "adresses.txt"));
+    for (std::string l; std::getline(flux, l);) lignes.push_back(l);
+    return lignes;
+}
+
+void Seance::lancer()
+{
+    programme_.reset();
+    programme_ = std::make_unique<Processus>(
+        std::vector<std::string>{"dbus-run-session", "--", (paquet() / "tessane").string()}, environnement(),
+        racine_ / "journal.txt");
+}
+
+std::optional<std::string> Seance::donnees() const
+{
+    auto const fichier = dossierDonnees() / "donnees.json";
+    if (!std::filesystem::exists(fichier)) return std::nullopt;
+    return lireFichier(fichier);
+}
+
+void Seance::poserDonnees(std::string const& texte) const
+{
+    ecrireFichier(dossierDonnees() / "donnees.json", texte);
+}
+
+nlohmann::json Seance::attendreResultats(std::chrono::milliseconds delai)
+{
+    nlohmann::json resultats;
+    bool const vus = attendreQue(
+        [&] {
+            auto const texte = donnees();
+            if (!texte) return false;
+            auto const lu = nlohmann::json::parse(*texte, nullptr, false);
+            if (!lu.is_object() || !lu.value("fini", false)) return false;
+            resultats = lu.at("resultats");
+            return true;
+        },
+        delai);
+    EXPECT_TRUE(vus) << "la page d’essai n’a pas enregistré ses résultats ; données : " << donnees().value_or("(aucune)");
+    return resultats;
+}
+
+Sortie Seance::outil(std::vector<std::string> arguments) const
+{
+    return executer(arguments, environnement());
+}
+
+std::string Seance::fenetre(std::chrono::milliseconds delai) const
+{
+    std::string id;
+    static_cast<void>(attendreQue(
+        [&] {
+            auto const s = outil({"xdotool", "search", "--onlyvisible", "--name", "^Tessane$"});
+            std::istringstream flux(s.texte);
+            return static_cast<bool>(std::getline(flux, id)) && !id.empty();
+        },
+        delai));
+    return id;
+}
+
+Geometrie Seance::geometrie(std::string const& id) const
+{
+    Geometrie g;
+    auto const s = outil({"xdotool", "getwindowgeometry", "--shell", id});
+    std::istringstream flux(s.texte);
+    for (std::string ligne; std::getline(flux, ligne);) {
+        auto const egal = ligne.find('=');
+        if (egal == std::string::npos) continue;
+        auto const cle = ligne.substr(0, egal);
+        int const valeur = std::atoi(ligne.c_str() + egal + 1);
+        if (cle == "X") g.x = valeur;
+        if (cle == "Y") g.y = valeur;
+        if (cle == "WIDTH") g.largeur = valeur;
+        if (cle == "HEIGHT") g.hauteur = valeur;
+    }
+    return g;
+}
+
+void Seance::touches(std::string const& combinaison) const
+{
+    auto const id = fenetre();
+    ASSERT_FALSE(id.empty()) << "pas de fenêtre Tessane";
+    EXPECT_EQ(outil({"xdotool", "windowfocus", "--sync", id, "key", "--clearmodifiers", combinaison}).code, 0);
+}
+
+void Seance::cliquer(int x, int y) const
+{
+    EXPECT_EQ(outil({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}).code, 0);
+}
+
+// The program runs as dbus-run-session → tessane → its web processes: the one whose command
+// name is the engine's web process, among the descendants.
+std::optional<pid_t> Seance::processusWeb() const
+{
+    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
+    std::vector<std::pair<pid_t, std::string>> noms;
+    for (auto const& entree : std::filesystem::directory_iterator("/proc")) {
+        auto const nom = entree.path().filename().string();
+        if (nom.find_first_not_of("0123456789") != std::string::npos) continue;
+        auto const stat = lireFichier(entree.path() / "stat");
+        auto const ouvre = stat.find('(');
+        auto const ferme = stat.rfind(')');
+        if (ouvre == std::string::npos || ferme == std::string::npos) continue;
+        std::istringstream reste(stat.substr(ferme + 2));
+        char etat = 0;
+        pid_t parent = 0;
+        reste >> etat >> parent;
+        pid_t const pid = std::stoi(nom);
+        parents.emplace_back(pid, parent);
+        noms.emplace_back(pid, stat.substr(ouvre + 1, ferme - ouvre - 1));
+    }
+    auto const descend = [&](pid_t pid) {
+        for (int profondeur = 0; profondeur < 8 && pid > 1; ++profondeur) {
+            if (pid == programme_->pid()) return true;
+            auto const p = std::find_if(parents.begin(), parents.end(), [&](auto const& e) { return e.first == pid; });
+            if (p == parents.end()) return false;
+            pid = p->second;
+        }
+        return false;
+    };
+    for (auto const& [pid, nom] : noms) {
+        if (nom.starts_with("WebKitWebProces") && descend(pid)) return pid;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tessane::e2e

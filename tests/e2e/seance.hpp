@@ -1,0 +1,98 @@
+#pragma once
+// Runs the real program from a test copy of its bundle, under a private X server, with its
+// own D-Bus session and a temporary home folder, and looks at what it leaves behind.
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tessane::e2e {
+
+using namespace std::chrono_literals;
+using std::filesystem::path;
+
+// The private X server of this test program (started on first use, stopped at exit): ":N".
+[[nodiscard]] std::string const& affichage();
+
+// A started program in a process group of its own; the whole group is killed if the program
+// is still running when this object goes.
+class Processus {
+public:
+    Processus(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement,
+              path const& journal);
+    Processus(Processus const&) = delete;
+    Processus& operator=(Processus const&) = delete;
+    ~Processus();
+
+    // Its exit status, once it has ended within the delay (-1 when a signal ended it).
+    [[nodiscard]] std::optional<int> attendreFin(std::chrono::milliseconds delai);
+    [[nodiscard]] pid_t pid() const noexcept { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> fin_;
+};
+
+struct Sortie {
+    int code = -1;
+    std::string texte;
+};
+// Runs a command to its end and collects its standard output.
+[[nodiscard]] Sortie executer(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement);
+
+// Waits until the condition holds; whether it did within the delay.
+[[nodiscard]] bool attendreQue(std::function<bool()> const& condition, std::chrono::milliseconds delai);
+
+struct Geometrie {
+    int x = 0, y = 0, largeur = 0, hauteur = 0;
+};
+
+class Seance : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Copies tests/e2e/pages/<scenario> over the copy's pages, with the shared helpers.
+    void installerPages(std::string const& scenario);
+    // Registers a recording handler for these types as the desktop's default: every address
+    // it receives is appended to adressesRecues().
+    void installerEnregistreur(std::vector<std::string> const& types);
+    [[nodiscard]] std::vector<std::string> adressesRecues() const;
+
+    void lancer();
+    // The "resultats" the scenario page saved with {"fini": true}.
+    [[nodiscard]] nlohmann::json attendreResultats(std::chrono::milliseconds delai = 60s);
+    [[nodiscard]] std::optional<std::string> donnees() const;
+    void poserDonnees(std::string const& texte) const;
+
+    // The main window, once it is shown; its id for xdotool.
+    [[nodiscard]] std::string fenetre(std::chrono::milliseconds delai = 30s) const;
+    [[nodiscard]] Geometrie geometrie(std::string const& fenetre) const;
+    void touches(std::string const& combinaison) const;
+    void cliquer(int x, int y) const;
+    [[nodiscard]] Sortie outil(std::vector<std::string> arguments) const;
+
+    [[nodiscard]] std::optional<int> attendreFin(std::chrono::milliseconds delai) { return programme_->attendreFin(delai); }
+    // The web content process of the running program.
+    [[nodiscard]] std::optional<pid_t> processusWeb() const;
+
+    [[nodiscard]] std::vector<std::string> environnement() const;
+    [[nodiscard]] path const& racine() const { return racine_; }
+    [[nodiscard]] path maison() const { return racine_ / "maison"; }
+    [[nodiscard]] path paquet() const { return racine_ / "Tessane.app"; }
+    [[nodiscard]] path pages() const { return paquet() / "ressources" / "app"; }
+    [[nodiscard]] path dossierDonnees() const { return maison() / ".local" / "share" / "Vemo"; }
+    [[nodiscard]] path fichierReglages() const { return maison() / ".config" / "Tessane" / "reglages.json"; }
+
+private:
+    path racine_;
+    std::unique_ptr<Processus> programme_;
+};
+
+}  // namespace tessane::e2e

@@ -1,0 +1,213 @@
+#include "tests/factures.hpp"
+
+#include "tests/bac_a_sable.hpp"
+#include "tests/processus.hpp"
+
+#include <cairo-pdf.h>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace tessane::test {
+
+namespace {
+
+cairo_status_t versTexte(void* cible, unsigned char const* donnees, unsigned int longueur) noexcept
+{
+    try {
+        static_cast<std::string*>(cible)->append(reinterpret_cast<char const*>(donnees), longueur);
+        return CAIRO_STATUS_SUCCESS;
+    } catch (...) {
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+}
+
+// A temporary folder for the PDF tools' input and output files.
+class Atelier {
+public:
+    Atelier()
+    {
+        std::string modele = (std::filesystem::temp_directory_path() / "tessane-pdf-XXXXXX").string();
+        if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        dossier_ = modele;
+    }
+    ~Atelier()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dossier_, ec);
+    }
+    Atelier(Atelier const&) = delete;
+    Atelier& operator=(Atelier const&) = delete;
+
+    [[nodiscard]] std::string chemin(char const* nom) const { return (dossier_ / nom).string(); }
+
+    std::string outil(std::string_view entree, std::vector<std::string> arguments) const
+    {
+        poser(chemin("entree.pdf"), entree);
+        Lancement lancement;
+        lancement.arguments = std::move(arguments);
+        auto const resultat = lancer(lancement);
+        EXPECT_EQ(resultat.code, 0) << resultat.erreurs;
+        return resultat.sortie;
+    }
+
+private:
+    std::filesystem::path dossier_;
+};
+
+std::string sansEntites(std::string texte)
+{
+    static std::vector<std::pair<std::string, std::string>> const entites{
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (auto const& [entite, caractere] : entites) {
+        for (auto p = texte.find(entite); p != std::string::npos; p = texte.find(entite, p + caractere.size()))
+            texte.replace(p, entite.size(), caractere);
+    }
+    return texte;
+}
+
+}  // namespace
+
+void vipsPret()
+{
+    // Safe to repeat; the reader starts the library too, but a test may use it first.
+    if (VIPS_INIT("tests") != 0) throw std::runtime_error("vips");
+}
+
+std::vector<MotDessine> lignes(cairo_t* cr, std::vector<std::string> const& textes, double taille, double gauche,
+                               double premiereLigne, double interligne)
+{
+    // Unhinted metrics, so that the words measured are where every surface puts them.
+    auto* const options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, taille);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_text_extents_t espace;
+    cairo_text_extents(cr, " ", &espace);
+
+    std::vector<MotDessine> mots;
+    auto y = premiereLigne;
+    for (auto const& texte : textes) {
+        auto x = gauche;
+        std::istringstream flux{texte};
+        for (std::string mot; flux >> mot;) {
+            cairo_text_extents_t encre;
+            cairo_text_extents(cr, mot.c_str(), &encre);
+            mots.push_back({.texte = mot,
+                            .x = x + encre.x_bearing + encre.width / 2,
+                            .y = y + encre.y_bearing + encre.height / 2,
+                            .largeur = encre.width,
+                            .hauteur = encre.height});
+            cairo_move_to(cr, x, y);
+            cairo_show_text(cr, mot.c_str());
+            x += encre.x_advance + espace.x_advance;
+        }
+        y += taille * interligne;
+    }
+    return mots;
+}
+
+std::vector<MotDessine> facture(cairo_t* cr)
+{
+    return lignes(cr,
+                  {"Facture 2024-0117", "Boulangerie Lemoine, Lyon", "Date : 14 mars 2024",
+                   "Désignation Quantité Montant", "Farine de blé 25 kg 42,50", "Total TTC 127,50 €"},
+                  11);
+}
+
+PageDessinee pageFacture()
+{
+    return {.largeur = LARGEUR_FACTURE, .hauteur = HAUTEUR_FACTURE, .dessin = facture};
+}
+
+std::string pdf(std::vector<PageDessinee> const& pages)
+{
+    std::string octets;
+    auto* const surface = cairo_pdf_surface_create_for_stream(versTexte, &octets, pages.front().largeur,
+                                                              pages.front().hauteur);
+    auto* const cr = cairo_create(surface);
+    for (auto const& page : pages) {
+        cairo_pdf_surface_set_size(surface, page.largeur, page.hauteur);
+        if (page.dessin) (void)page.dessin(cr);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    EXPECT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    return octets;
+}
+
+std::string png(PageDessinee const& page, double echelle)
+{
+    auto* const surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(page.largeur * echelle)),
+                                                     static_cast<int>(std::lround(page.hauteur * echelle)));
+    auto* const cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, echelle, echelle);
+    if (page.dessin) (void)page.dessin(cr);
+    cairo_destroy(cr);
+    std::string octets;
+    EXPECT_EQ(cairo_surface_write_to_png_stream(surface, versTexte, &octets), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    return octets;
+}
+
+std::string convertir(std::string_view octets, std::string const& suffixe,
+                      std::function<vips::VImage(vips::VImage)> const& retouche)
+{
+    vipsPret();
+    auto image = vips::VImage::new_from_buffer(octets.data(), octets.size(), "");
+    if (retouche) image = retouche(image);
+    void* donnees = nullptr;
+    std::size_t taille = 0;
+    image.write_to_buffer(suffixe.c_str(), &donnees, &taille);
+    std::unique_ptr<void, decltype(&g_free)> const possession{donnees, g_free};
+    return {static_cast<char const*>(donnees), taille};
+}
+
+std::string pdfTourne(std::string_view octets, int degres)
+{
+    Atelier const atelier;
+    atelier.outil(octets, {"qpdf", atelier.chemin("entree.pdf"), "--rotate=" + std::to_string(degres),
+                           atelier.chemin("sortie.pdf")});
+    return contenu(atelier.chemin("sortie.pdf"));
+}
+
+std::string pdfVerrouille(std::string_view octets, std::string const& motDePasse)
+{
+    Atelier const atelier;
+    atelier.outil(octets, {"qpdf", "--encrypt", motDePasse, motDePasse + "-proprietaire", "256", "--",
+                           atelier.chemin("entree.pdf"), atelier.chemin("sortie.pdf")});
+    return contenu(atelier.chemin("sortie.pdf"));
+}
+
+std::vector<MotDessine> motsDuPdf(std::string_view octets)
+{
+    Atelier const atelier;
+    auto const xhtml = atelier.outil(octets, {"pdftotext", "-bbox", atelier.chemin("entree.pdf"), "-"});
+    static std::regex const mot{R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re"};
+    std::vector<MotDessine> mots;
+    for (std::sregex_iterator i{xhtml.begin(), xhtml.end(), mot}, fin; i != fin; ++i) {
+        auto const& m = *i;
+        auto const nombre = [&](std::size_t n) { return std::stod(m[n].str()); };
+        mots.push_back({.texte = sansEntites(m[5].str()),
+                        .x = (nombre(1) + nombre(3)) / 2,
+                        .y = (nombre(2) + nombre(4)) / 2,
+                        .largeur = nombre(3) - nombre(1),
+                        .hauteur = nombre(4) - nombre(2)});
+    }
+    return mots;
+}
+
+}  // namespace tessane::test

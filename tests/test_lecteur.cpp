@@ -1,0 +1,459 @@
+#include "reader/geometrie.hpp"
+#include "reader/lecteur.hpp"
+#include "tests/bac_a_sable.hpp"
+#include "tests/factures.hpp"
+#include "tests/processus.hpp"
+
+#include "commun/base64.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <random>
+
+namespace tessane {
+namespace {
+
+using namespace test;
+
+constexpr double ECHELLE = 3;  // pixels per point of the invoice, on both paths
+
+// Recognition is slow: each document is made, and read, once for the whole file.
+std::string const& pdfFacture()
+{
+    static std::string const octets = pdf({pageFacture()});
+    return octets;
+}
+
+std::string const& pngFacture()
+{
+    static std::string const octets = png(pageFacture(), ECHELLE);
+    return octets;
+}
+
+std::vector<MotDessine> const& motsDessines()
+{
+    static auto const mots = [] {
+        auto* const surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, nullptr);
+        auto* const cr = cairo_create(surface);
+        auto resultat = facture(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return resultat;
+    }();
+    return mots;
+}
+
+Valeur const& lectureFacture()
+{
+    static Valeur const pages = Lecteur::lire(pdfFacture(), "application/pdf");
+    return pages;
+}
+
+Valeur const* trouver(Valeur const& mots, std::string_view texte)
+{
+    for (auto const& mot : mots)
+        if (mot.at("t").get_ref<std::string const&>() == texte) return &mot;
+    return nullptr;
+}
+
+std::string textes(Valeur const& mots)
+{
+    std::string tous;
+    for (auto const& mot : mots) tous += mot.at("t").get<std::string>() + " ";
+    return tous;
+}
+
+// Every drawn word is found once, its centre within `tolerance` pixels of where it was drawn,
+// its top edge horizontal (within the pixel that a lossy format may tilt a line by) and as
+// long as the drawn word is wide, its height the drawn one.
+void attendreAuxPlaces(Valeur const& mots, double tolerance)
+{
+    EXPECT_EQ(mots.size(), motsDessines().size()) << textes(mots);
+    for (auto const& dessine : motsDessines()) {
+        auto const* const mot = trouver(mots, dessine.texte);
+        ASSERT_NE(mot, nullptr) << dessine.texte << " absent de : " << textes(mots);
+        SCOPED_TRACE(dessine.texte);
+        EXPECT_NEAR(mot->at("x").get<double>(), dessine.x * ECHELLE, tolerance);
+        EXPECT_NEAR(mot->at("y").get<double>(), dessine.y * ECHELLE, tolerance);
+        EXPECT_NEAR(mot->at("dx").get<double>(), dessine.largeur * ECHELLE, 2 * tolerance);
+        EXPECT_NEAR(mot->at("dy").get<double>(), 0, 1);
+        EXPECT_NEAR(mot->at("h").get<double>(), dessine.hauteur * ECHELLE, 2 * tolerance);
+    }
+}
+
+std::string illisibilite(std::string_view document, std::string_view type)
+{
+    try {
+        (void)Lecteur::lire(document, type);
+    } catch (Lecteur::Illisible const& e) {
+        return e.what();
+    }
+    return "aucune erreur";
+}
+
+// A page whose stored content is the invoice turned so that a rotation of `degres`
+// clockwise, as the page asks, shows it upright.
+PageDessinee factureCouchee(int degres)
+{
+    auto const l = LARGEUR_FACTURE;
+    auto const h = HAUTEUR_FACTURE;
+    bool const tournee = degres % 180 != 0;
+    return {.largeur = tournee ? h : l,
+            .hauteur = tournee ? l : h,
+            .dessin = [=](cairo_t* cr) {
+                switch (degres) {
+                case 90: cairo_translate(cr, 0, l); break;
+                case 180: cairo_translate(cr, l, h); break;
+                case 270: cairo_translate(cr, h, 0); break;
+                default: break;
+                }
+                cairo_rotate(cr, -degres * std::numbers::pi / 180);
+                return facture(cr);
+            }};
+}
+
+// ---------------------------------------------------------------------------------------------
+// PDF documents
+
+TEST(LecteurPdf, findsTheInvoiceWordsWhereTheyWereDrawn)
+{
+    auto const& pages = lectureFacture();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 1u) << "un seul champ, « mots »";
+    attendreAuxPlaces(pages[0].at("mots"), 3);
+    for (auto const& mot : pages[0].at("mots")) EXPECT_EQ(mot.at("dy").get<double>(), 0) << mot;
+}
+
+TEST(LecteurPdf, findsEachWordInsideItsBoxInThePdfTextLayer)
+{
+    auto const& mots = lectureFacture()[0].at("mots");
+    auto const couche = motsDuPdf(pdfFacture());
+    ASSERT_EQ(couche.size(), motsDessines().size());
+    for (auto const& attendu : couche) {
+        auto const* const mot = trouver(mots, attendu.texte);
+        ASSERT_NE(mot, nullptr) << attendu.texte;
+        EXPECT_NEAR(mot->at("x").get<double>(), attendu.x * ECHELLE, attendu.largeur * ECHELLE / 2) << attendu.texte;
+        EXPECT_NEAR(mot->at("y").get<double>(), attendu.y * ECHELLE, attendu.hauteur * ECHELLE / 2) << attendu.texte;
+    }
+}
+
+TEST(LecteurPdf, givesTheWordsInReadingOrder)
+{
+    auto const& mots = lectureFacture()[0].at("mots");
+    std::vector<std::string> lus;
+    for (auto const& mot : mots) lus.push_back(mot.at("t").get<std::string>());
+    auto const position = [&](std::string const& t) { return std::find(lus.begin(), lus.end(), t) - lus.begin(); };
+    EXPECT_LT(position("Facture"), position("Boulangerie"));
+    EXPECT_LT(position("Boulangerie"), position("Lemoine,"));
+    EXPECT_LT(position("Désignation"), position("Quantité"));
+    EXPECT_LT(position("Quantité"), position("Montant"));
+    EXPECT_LT(position("Montant"), position("Farine"));
+    EXPECT_LT(position("Farine"), position("Total"));
+}
+
+TEST(LecteurPdf, readsOnlyTheFirstThreePagesOfALongDocument)
+{
+    std::vector<std::string> const mois{"Janvier", "Février", "Mars", "Avril", "Mai",
+                                        "Juin",    "Juillet", "Août", "Septembre", "Octobre"};
+    std::vector<PageDessinee> pages;
+    for (auto const& m : mois)
+        pages.push_back({.largeur = 150, .hauteur = 50, .dessin = [m](cairo_t* cr) { return lignes(cr, {m}, 14, 20, 30); }});
+    auto const lues = Lecteur::lire(pdf(pages), "application/pdf");
+    ASSERT_EQ(lues.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto const& mots = lues[i].at("mots");
+        EXPECT_NE(trouver(mots, mois[i]), nullptr) << "page " << i + 1 << " : " << textes(mots);
+        EXPECT_EQ(mots.size(), 1u) << textes(mots);
+    }
+}
+
+class PageTournee : public ::testing::TestWithParam<int> {};
+
+TEST_P(PageTournee, comesOutUprightWithTheCoordinatesOfTheUprightPage)
+{
+    auto const document = pdfTourne(pdf({factureCouchee(GetParam())}), GetParam());
+    auto const rendues = Lecteur::images(document, "application/pdf");
+    ASSERT_EQ(rendues.size(), 1u);
+    EXPECT_EQ(rendues[0].largeur, 900);
+    EXPECT_EQ(rendues[0].hauteur, 600);
+    auto const pages = Lecteur::lire(document, "application/pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    attendreAuxPlaces(pages[0].at("mots"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, PageTournee, ::testing::Values(90, 180, 270));
+
+struct CasTaille {
+    double largeur;  // points
+    double hauteur;
+    int rotation;
+    int largeurRendue;
+    int hauteurRendue;
+};
+
+class TailleRendue : public ::testing::TestWithParam<CasTaille> {};
+
+TEST_P(TailleRendue, isThePageSizeTimesThreeButAtMost3500)
+{
+    auto const& cas = GetParam();
+    auto document = pdf({{.largeur = cas.largeur, .hauteur = cas.hauteur, .dessin = {}}});
+    if (cas.rotation != 0) document = pdfTourne(document, cas.rotation);
+    auto const rendues = Lecteur::images(document, "application/pdf");
+    ASSERT_EQ(rendues.size(), 1u);
+    EXPECT_EQ(rendues[0].largeur, cas.largeurRendue);
+    EXPECT_EQ(rendues[0].hauteur, cas.hauteurRendue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tailles, TailleRendue,
+                         ::testing::Values(CasTaille{100, 50, 0, 300, 150}, CasTaille{7000, 1000, 0, 3500, 500},
+                                           CasTaille{595, 842, 0, 1785, 2526}, CasTaille{1000, 7000, 90, 3500, 500},
+                                           CasTaille{1166, 100, 0, 3498, 300}, CasTaille{1200, 100, 270, 292, 3500}));
+
+TEST(LecteurPdf, givesAnEmptyListForAnEmptyPage)
+{
+    auto const pages = Lecteur::lire(pdf({{.largeur = 200, .hauteur = 100, .dessin = {}}}), "application/pdf");
+    EXPECT_EQ(pages, Valeur::parse(R"([{"mots": []}])"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What cannot be read, and which path a type takes
+
+struct CasIllisible {
+    char const* nom;
+    std::string (*document)();
+};
+
+std::string aleatoire()
+{
+    std::mt19937 generateur{4};
+    std::string octets(4096, '\0');
+    for (auto& o : octets) o = static_cast<char>(generateur() & 0xFF);
+    return octets;
+}
+
+class DocumentIllisible : public ::testing::TestWithParam<std::tuple<CasIllisible, char const*>> {};
+
+TEST_P(DocumentIllisible, givesImageImpossibleAOuvrir)
+{
+    auto const& [cas, type] = GetParam();
+    EXPECT_EQ(illisibilite(cas.document(), type), "Image impossible à ouvrir");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeuxChemins, DocumentIllisible,
+    ::testing::Combine(::testing::Values(CasIllisible{"vide", [] { return std::string(); }},
+                                         CasIllisible{"aleatoire", aleatoire},
+                                         CasIllisible{"verrouille", [] { return pdfVerrouille(pdfFacture(), "secret"); }},
+                                         CasIllisible{"tronque", [] { return pdfFacture().substr(0, 200); }}),
+                       ::testing::Values("application/pdf", "image/png")),
+    [](auto const& cas) {
+        return std::string(std::get<0>(cas.param).nom) + (std::get<1>(cas.param)[0] == 'a' ? "_pdf" : "_image");
+    });
+
+class TypeNonPdf : public ::testing::TestWithParam<char const*> {};
+
+// The image decoder does not open PDFs: a PDF that takes the image path is unreadable.
+TEST_P(TypeNonPdf, takesTheImagePath)
+{
+    EXPECT_EQ(illisibilite(pdfFacture(), GetParam()), "Image impossible à ouvrir");
+    EXPECT_EQ(Lecteur::images(pngFacture(), GetParam()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TypeNonPdf,
+                         ::testing::Values("application/PDF", "Application/pdf", "application/pdf; charset=binary",
+                                           "application/pdf ", "", "image/png"));
+
+TEST(LecteurTypes, anImageGivenAsPdfTakesThePdfPath)
+{
+    EXPECT_EQ(illisibilite(pngFacture(), "application/pdf"), "Image impossible à ouvrir");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Images
+
+class FormatImage : public ::testing::TestWithParam<char const*> {};
+
+TEST_P(FormatImage, isReadWithTheWordsWhereTheyWereDrawn)
+{
+    auto const image = convertir(pngFacture(), GetParam());
+    auto const pages = Lecteur::lire(image, "image/quelconque");
+    ASSERT_EQ(pages.size(), 1u);
+    attendreAuxPlaces(pages[0].at("mots"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatImage, ::testing::Values(".png", ".jpg", ".webp", ".gif", ".heic", ".tif"),
+                         [](auto const& cas) { return std::string(cas.param + 1); });
+
+TEST(LecteurImages, readsASidewaysPhotoUprightByItsOrientationTag)
+{
+    vipsPret();
+    // Stored turned a quarter to the left; the tag asks for a quarter to the right.
+    auto const photo = convertir(pngFacture(), ".jpg", [](vips::VImage image) {
+        auto couchee = image.rot270().copy();
+        couchee.set("orientation", 6);
+        return couchee;
+    });
+    ASSERT_EQ(vips::VImage::new_from_buffer(photo.data(), photo.size(), "").width(), 600) << "stockée couchée";
+    auto const rendues = Lecteur::images(photo, "image/jpeg");
+    ASSERT_EQ(rendues.size(), 1u);
+    EXPECT_EQ(rendues[0].largeur, 900);
+    EXPECT_EQ(rendues[0].hauteur, 600);
+    auto const pages = Lecteur::lire(photo, "image/jpeg");
+    ASSERT_EQ(pages.size(), 1u);
+    attendreAuxPlaces(pages[0].at("mots"), 3);
+}
+
+struct CasReduction {
+    int largeur;
+    int hauteur;
+    int largeurLue;
+    int hauteurLue;
+};
+
+class ReductionImage : public ::testing::TestWithParam<CasReduction> {};
+
+TEST_P(ReductionImage, bringsTheLongerSideTo4000AtMostAndNeverEnlarges)
+{
+    auto const& cas = GetParam();
+    vipsPret();
+    auto const blanche = (vips::VImage::black(cas.largeur, cas.hauteur) + 255).cast(VIPS_FORMAT_UCHAR);
+    void* donnees = nullptr;
+    std::size_t taille = 0;
+    blanche.write_to_buffer(".png", &donnees, &taille);
+    std::string const octets{static_cast<char const*>(donnees), taille};
+    g_free(donnees);
+    auto const rendues = Lecteur::images(octets, "image/png");
+    ASSERT_EQ(rendues.size(), 1u);
+    EXPECT_EQ(rendues[0].largeur, cas.largeurLue);
+    EXPECT_EQ(rendues[0].hauteur, cas.hauteurLue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tailles, ReductionImage,
+                         ::testing::Values(CasReduction{8000, 400, 4000, 200}, CasReduction{300, 6000, 200, 4000},
+                                           CasReduction{4001, 100, 4000, 100}, CasReduction{4000, 40, 4000, 40},
+                                           CasReduction{900, 600, 900, 600}, CasReduction{1, 1, 1, 1}));
+
+TEST(LecteurImages, readsOnlyTheFirstFrameOfAnAnimation)
+{
+    auto const seconde = png({.largeur = LARGEUR_FACTURE,
+                              .hauteur = HAUTEUR_FACTURE,
+                              .dessin = [](cairo_t* cr) { return lignes(cr, {"Seconde"}, 30); }},
+                             ECHELLE);
+    auto const animation = convertir(pngFacture(), ".gif", [&](vips::VImage image) {
+        auto const autre = vips::VImage::new_from_buffer(seconde.data(), seconde.size(), "");
+        auto pile = image.join(autre, VIPS_DIRECTION_VERTICAL).copy();
+        pile.set("page-height", image.height());
+        return pile;
+    });
+    auto const toutes = vips::VImage::new_from_buffer(animation.data(), animation.size(), "",
+                                                      vips::VImage::option()->set("n", -1));
+    ASSERT_EQ(toutes.height(), 1200) << "deux images dans le fichier";
+
+    auto const rendues = Lecteur::images(animation, "image/gif");
+    ASSERT_EQ(rendues.size(), 1u);
+    EXPECT_EQ(rendues[0].hauteur, 600);
+    auto const mots = Lecteur::mots(rendues[0]);
+    EXPECT_NE(trouver(mots, "Facture"), nullptr) << textes(mots);
+    EXPECT_EQ(trouver(mots, "Seconde"), nullptr) << textes(mots);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+TEST(LecteurMots, followTheSlantOfTheLine)
+{
+    auto constexpr ANGLE = 4 * std::numbers::pi / 180;  // sloping down to the right
+    auto const image = png({.largeur = LARGEUR_FACTURE,
+                            .hauteur = HAUTEUR_FACTURE,
+                            .dessin = [&](cairo_t* cr) {
+                                cairo_translate(cr, 20, 40);
+                                cairo_rotate(cr, ANGLE);
+                                return lignes(cr, {"Montant total de la facture"}, 14, 0, 0);
+                            }},
+                           ECHELLE);
+    auto const pages = Lecteur::lire(image, "image/png");
+    ASSERT_EQ(pages.size(), 1u);
+    auto const* const mot = trouver(pages[0].at("mots"), "facture");
+    ASSERT_NE(mot, nullptr) << textes(pages[0].at("mots"));
+    auto const dx = mot->at("dx").get<double>();
+    auto const dy = mot->at("dy").get<double>();
+    EXPECT_NEAR(dy / dx, std::tan(ANGLE), 0.01);
+    EXPECT_GT(mot->at("h").get<double>(), 14 * ECHELLE * 0.6);
+    EXPECT_LT(mot->at("h").get<double>(), 14 * ECHELLE * 1.1);
+}
+
+struct CasPose {
+    Lecteur::Boite boite;
+    double pente;
+    double dx;
+    double dy;
+    double h;
+};
+
+class Pose : public ::testing::TestWithParam<CasPose> {};
+
+TEST_P(Pose, givesTheCentreTopEdgeAndHeightOfTheSlantedWord)
+{
+    auto const& cas = GetParam();
+    auto const mot = Lecteur::motPose("mot", cas.boite, cas.pente);
+    EXPECT_EQ(mot.size(), 6u);
+    EXPECT_EQ(mot.at("t"), "mot");
+    EXPECT_DOUBLE_EQ(mot.at("x").get<double>(), (cas.boite.gauche + cas.boite.droite) / 2);
+    EXPECT_DOUBLE_EQ(mot.at("y").get<double>(), (cas.boite.haut + cas.boite.bas) / 2);
+    EXPECT_NEAR(mot.at("dx").get<double>(), cas.dx, 1e-9);
+    EXPECT_NEAR(mot.at("dy").get<double>(), cas.dy, 1e-9);
+    EXPECT_NEAR(mot.at("h").get<double>(), cas.h, 1e-9);
+}
+
+// A rectangle 100 long and 20 high turned by atan(0.1) fills a box of 100c + 20s by 100s + 20c.
+auto const C = std::cos(std::atan(0.1));
+auto const S = std::sin(std::atan(0.1));
+
+INSTANTIATE_TEST_SUITE_P(
+    Boites, Pose,
+    ::testing::Values(CasPose{{10, 20, 110, 40}, 0, 100, 0, 20},
+                      CasPose{{0, 0, 100 * C + 20 * S, 100 * S + 20 * C}, 0.1, 100 * C, 100 * S, 20},
+                      CasPose{{0, 0, 100 * C + 20 * S, 100 * S + 20 * C}, -0.1, 100 * C, -100 * S, 20},
+                      // A slope that such a flat box cannot hold is ignored.
+                      CasPose{{0, 0, 100, 5}, 0.2, 100, 0, 5}, CasPose{{0, 0, 100, 30}, 5, 100, 0, 30}));
+
+// ---------------------------------------------------------------------------------------------
+// Through the page's channel
+
+class LireTexte : public BacASable {};
+
+TEST_F(LireTexte, answersFromAWorkerSeveralAtOnceWhileOtherMessagesGoOn)
+{
+    auto const b64 = encoderBase64(pngFacture());
+    auto const resultat = lancer(lancementPont(
+        maison(), requetes({{{"op", "lireTexte"}, {"b64", b64}, {"type", "image/png"}},
+                            {{"op", "lireTexte"}, {"b64", b64}, {"type", "image/png"}},
+                            {{"op", "charger"}},
+                            {{"op", "lireTexte"}, {"b64", "pas du base64"}, {"type", "image/png"}},
+                            {{"op", "lireTexte"}, {"b64", encoderBase64(aleatoire())}, {"type", "application/pdf"}}})));
+    ASSERT_EQ(resultat.code, 0) << resultat.erreurs;
+    auto const lignes = reponses(resultat);
+    ASSERT_EQ(lignes.size(), 5u) << resultat.sortie;
+    // The main-thread operation posted after the two readings is answered before them.
+    EXPECT_EQ(lignes[0], Valeur::parse(R"({"id": 3, "valeur": null})"));
+    EXPECT_EQ(lignes[1], Valeur::parse(R"({"id": 4, "erreur": "Fichier illisible"})"));
+    std::vector<int> lus;
+    for (std::size_t i = 2; i < 5; ++i) {
+        auto const& ligne = lignes[i];
+        auto const id = ligne.at("id").get<int>();
+        lus.push_back(id);
+        if (id == 5) {
+            EXPECT_EQ(ligne.at("erreur"), "Image impossible à ouvrir");
+            continue;
+        }
+        ASSERT_TRUE(ligne.contains("valeur")) << ligne;
+        ASSERT_EQ(ligne.at("valeur").size(), 1u);
+        attendreAuxPlaces(ligne.at("valeur")[0].at("mots"), 3);
+    }
+    std::sort(lus.begin(), lus.end());
+    EXPECT_EQ(lus, (std::vector<int>{1, 2, 5}));
+}
+
+}  // namespace
+}  // namespace tessane

@@ -1,0 +1,181 @@
+// The headless driver, run as a real process: its protocol, from input lines to reply lines.
+
+#include "commun/base64.hpp"
+#include "tests/bac_a_sable.hpp"
+#include "tests/processus.hpp"
+
+namespace tessane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class Pont : public BacASable {
+protected:
+    // Runs the driver on these input lines and returns its parsed replies.
+    using Environnement = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+    std::vector<json> executerTexte(std::string entree, Environnement const& environnement = {})
+    {
+        auto lancement = lancementPont(maison(), {});
+        lancement.entree = std::move(entree);
+        lancement.environnement.insert(lancement.environnement.end(), environnement.begin(), environnement.end());
+        auto const resultat = lancer(lancement);
+        EXPECT_EQ(resultat.code, 0) << resultat.erreurs;
+        EXPECT_EQ(resultat.signal, 0);
+        auto lignes = reponses(resultat);
+        for (auto const& ligne : lignes) {
+            // {"id": …, "valeur": …} or {"id": …, "erreur": "…"}, nothing else.
+            bool const forme = ligne.is_object() && ligne.size() == 2 && ligne.contains("id") &&
+                               (ligne.contains("valeur") || (ligne.contains("erreur") && ligne["erreur"].is_string()));
+            EXPECT_TRUE(forme) << ligne.dump();
+        }
+        return lignes;
+    }
+
+    std::vector<json> executer(std::vector<json> const& lignes, Environnement const& environnement = {})
+    {
+        std::string entree;
+        for (auto const& l : lignes) entree += l.dump() + "\n";
+        return executerTexte(std::move(entree), environnement);
+    }
+
+    [[nodiscard]] fs::path donnees() const { return maison() / ".local" / "share" / "Vemo"; }
+};
+
+json reponse(json id, json valeur)
+{
+    return {{"id", std::move(id)}, {"valeur", std::move(valeur)}};
+}
+
+json echec(json id, std::string texte)
+{
+    return {{"id", std::move(id)}, {"erreur", std::move(texte)}};
+}
+
+TEST_F(Pont, answersEachLineInOrderWithItsIdUnchanged)
+{
+    std::vector<json> lignes;
+    std::vector<json> attendues;
+    json const ids[] = {1, "deux", json::object({{"n", 3}}), json::array({4}), 5.5, nullptr};
+    for (std::size_t i = 0; i < 300; ++i) {
+        auto const& id = ids[i % std::size(ids)];
+        auto const texte = "version " + std::to_string(i);
+        lignes.push_back({{"id", id}, {"corps", {{"op", "enregistrer"}, {"texte", texte}}}});
+        attendues.push_back(reponse(id, true));
+        lignes.push_back({{"id", id}, {"corps", {{"op", "charger"}}}});
+        attendues.push_back(reponse(id, texte));
+    }
+    EXPECT_EQ(executer(lignes), attendues);
+}
+
+TEST_F(Pont, aLineWithoutIdIsAnsweredWithANullId)
+{
+    EXPECT_EQ(executer(std::vector<json>{json{{"corps", {{"op", "charger"}}}}}), std::vector<json>{reponse(nullptr, nullptr)});
+}
+
+struct CasExpediteur {
+    char const* quoi;
+    json champs;  // added to the request
+    bool accepte;
+};
+
+class ExpediteurParDefaut : public Pont, public ::testing::WithParamInterface<CasExpediteur> {};
+
+TEST_P(ExpediteurParDefaut, mainFrameAndPageSchemeAreAssumedUnlessGiven)
+{
+    json ligne{{"id", 1}, {"corps", {{"op", "charger"}}}};
+    ligne.update(GetParam().champs);
+    EXPECT_EQ(executer(std::vector<json>{ligne}), std::vector<json>{GetParam().accepte ? reponse(1, nullptr)
+                                                                        : echec(1, "Demande refusée")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Champs, ExpediteurParDefaut,
+    ::testing::Values(CasExpediteur{"rien", json::object(), true},
+                      CasExpediteur{"principalVrai", {{"principal", true}}, true},
+                      CasExpediteur{"principalFaux", {{"principal", false}}, false},
+                      CasExpediteur{"protocoleCompta", {{"protocole", "compta"}}, true},
+                      CasExpediteur{"protocoleHttps", {{"protocole", "https"}}, false},
+                      CasExpediteur{"protocoleMajuscule", {{"protocole", "Compta"}}, false},
+                      CasExpediteur{"lesDeuxDonnes", {{"principal", true}, {"protocole", "compta"}}, true}),
+    [](auto const& cas) { return std::string(cas.param.quoi); });
+
+TEST_F(Pont, unreadableLinesAreAnsweredAndTheFollowingOnesStillRun)
+{
+    std::string entree;
+    for (auto const* mauvaise : {"pas du json", "[1,2]", "42", "\"charger\"", "{\"id\":1,"}) {
+        entree += mauvaise;
+        entree += "\n";
+    }
+    entree += "\n\n";  // blank lines get no reply
+    entree += R"({"id":7,"corps":{"op":"enregistrer","texte":"après"}})" "\n";
+    entree += R"({"id":8})" "\n";
+    entree += R"({"id":9,"corps":{"op":"Charger"}})";  // the last line needs no line break
+    auto const illisible = echec(nullptr, "Ligne illisible : un objet JSON est attendu.");
+    EXPECT_EQ(executerTexte(entree), (std::vector<json>{illisible, illisible, illisible, illisible, illisible,
+                                                   reponse(7, true), echec(8, "Demande refusée"),
+                                                   echec(9, "Opération inconnue")}));
+}
+
+TEST_F(Pont, endsAtOnceOnEmptyInput)
+{
+    EXPECT_TRUE(executerTexte(std::string{}).empty());
+}
+
+TEST_F(Pont, operationsThatNeedTheWindowSayItIsAbsent)
+{
+    std::string const absente = "Cette opération a besoin de la fenêtre de Tessane, absente ici.";
+    EXPECT_EQ(executer(requetes({{{"op", "secoursChoisir"}},
+                                 {{"op", "telecharger"}, {"b64", "Zm9v"}, {"nom", "f.pdf"}},
+                                 {{"op", "imprimer"}},
+                                 {{"op", "ouvrirDossier"}, {"entreprise", "Dupont"}},
+                                 {{"op", "telecharger"}, {"b64", "Zm9v\n"}, {"nom", "f.pdf"}}})),
+              (std::vector<json>{echec(1, absente), echec(2, absente), echec(3, absente), echec(4, absente),
+                                 echec(5, "Fichier illisible")}));
+}
+
+TEST_F(Pont, keepsItsDataInTheUsersDataFolderFromOneRunToTheNext)
+{
+    executer(requetes({{{"op", "enregistrer"}, {"texte", "gardé"}}}));
+    EXPECT_EQ(contenu(donnees() / "donnees.json"), "gardé");
+    EXPECT_EQ(executer(requetes({{{"op", "charger"}}})), std::vector<json>{reponse(1, "gardé")});
+}
+
+TEST_F(Pont, followsTheXdgDataFolderWhenOneIsSet)
+{
+    auto const xdg = racine() / "xdg";
+    executer(requetes({{{"op", "enregistrer"}, {"texte", "ailleurs"}}}), {{"XDG_DATA_HOME", xdg.string()}});
+    EXPECT_EQ(contenu(xdg / "Vemo" / "donnees.json"), "ailleurs");
+    EXPECT_FALSE(fs::exists(donnees() / "donnees.json"));
+}
+
+TEST_F(Pont, filesInvoicesInTheVisibleFolderItFinds)
+{
+    json const classer{{"op", "classer"}, {"b64", "JVBERg=="}, {"entreprise", "Dupont"}, {"mois", "2024-05"},
+                       {"nom", "facture.pdf"}};
+    EXPECT_EQ(executer(requetes({classer})),
+              std::vector<json>{reponse(1, "Tessane/Dupont/Factures reçues/2024-05/facture.pdf")});
+    EXPECT_EQ(contenu(maison() / "Tessane/Dupont/Factures reçues/2024-05/facture.pdf"), "%PDF");
+
+    fs::create_directories(maison() / "Vemo");
+    EXPECT_EQ(executer(requetes({classer})),
+              std::vector<json>{reponse(1, "Vemo/Dupont/Factures reçues/2024-05/facture.pdf")});
+    EXPECT_EQ(contenu(maison() / "Vemo/Dupont/Factures reçues/2024-05/facture.pdf"), "%PDF");
+}
+
+TEST_F(Pont, carriesLargeDocumentsWholeOnOneLine)
+{
+    std::string document(3 << 20, '\0');
+    for (std::size_t i = 0; i < document.size(); ++i) document[i] = static_cast<char>((i * 7919) >> 3);
+    auto const b64 = encoderBase64(document);
+    auto const r = executer(requetes({{{"op", "mettreFichier"}, {"b64", b64}, {"id", "gros"}, {"nom", "g.bin"}},
+                                      {{"op", "lireFichier"}, {"id", "gros"}}}));
+    ASSERT_EQ(r.size(), 2U);
+    EXPECT_EQ(r[0], reponse(1, true));
+    EXPECT_EQ(r[1]["valeur"]["b64"], b64);
+    EXPECT_EQ(contenu(donnees() / "fichiers" / "gros"), document);
+}
+
+}  // namespace
+}  // namespace tessane::test

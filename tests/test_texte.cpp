@@ -1,0 +1,137 @@
+#include "commun/chemins.hpp"
+#include "commun/texte.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace tessane {
+namespace {
+
+using namespace std::string_literals;
+
+std::string repeter(std::string_view motif, std::size_t fois)
+{
+    std::string texte;
+    for (std::size_t i = 0; i < fois; ++i) texte += motif;
+    return texte;
+}
+
+struct CasUtf8 {
+    std::string texte;
+    bool valide;
+};
+
+class Utf8 : public ::testing::TestWithParam<CasUtf8> {};
+
+TEST_P(Utf8, acceptsWellFormedTextAndRefusesEveryMalformedSequence)
+{
+    // The same sequence alone, after an ASCII run long enough for the eight-byte path,
+    // and in the middle of one.
+    auto const& [texte, valide] = GetParam();
+    for (auto const& variante : {texte, "abcdefghij"s + texte, "abc"s + texte + "defghijklmnop"}) {
+        EXPECT_EQ(utf8Valide(variante), valide) << ::testing::PrintToString(variante);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Utf8,
+    ::testing::Values(CasUtf8{"", true}, CasUtf8{"facture", true}, CasUtf8{"\0"s, true},
+                      CasUtf8{"é", true}, CasUtf8{"e\u0301", true}, CasUtf8{"€", true}, CasUtf8{"\U0001F600", true},
+                      CasUtf8{"\u07FF\u0800\uFFFF\U00010000\U0010FFFF", true},
+                      CasUtf8{"\x80", false},                    // lone continuation byte
+                      CasUtf8{"\xC3", false},                    // cut short
+                      CasUtf8{"\xE2\x82", false},                // cut short
+                      CasUtf8{"\xC3(", false},                   // continuation missing
+                      CasUtf8{"\xC0\x80", false},                // overlong NUL
+                      CasUtf8{"\xC1\xBF", false},                // overlong
+                      CasUtf8{"\xE0\x80\x80", false},            // overlong
+                      CasUtf8{"\xF0\x80\x80\x80", false},        // overlong
+                      CasUtf8{"\xED\xA0\x80", false},            // surrogate
+                      CasUtf8{"\xF4\x90\x80\x80", false},        // above U+10FFFF
+                      CasUtf8{"\xF5\x80\x80\x80", false}, CasUtf8{"\xFE", false}, CasUtf8{"\xFF", false},
+                      CasUtf8{"r\xE9sum\xE9", false}));          // Latin-1
+
+struct CasGraphemes {
+    std::string texte;
+    std::size_t nombre;
+};
+
+class Graphemes : public ::testing::TestWithParam<CasGraphemes> {};
+
+TEST_P(Graphemes, countsCharactersAsTheUserSeesThem)
+{
+    EXPECT_EQ(nombreGraphemes(GetParam().texte), GetParam().nombre) << GetParam().texte;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Textes, Graphemes,
+    ::testing::Values(CasGraphemes{"", 0}, CasGraphemes{"Dupont SARL", 11}, CasGraphemes{"Société", 7},
+                      CasGraphemes{"Socie\u0301te\u0301", 7},            // accents written as combining marks
+                      CasGraphemes{"e\u0301\u0327", 1},                   // two marks on one letter
+                      CasGraphemes{"\U0001F1EB\U0001F1F7", 1},            // a flag: two regional indicators
+                      CasGraphemes{"\U0001F468\u200D\U0001F469\u200D\U0001F467", 1},  // a family, joined
+                      CasGraphemes{"\r\n", 1}, CasGraphemes{"\u1100\u1161\u11A8", 1}));  // Hangul jamo
+
+TEST(PremiersGraphemes, neverCutsACharacterApart)
+{
+    auto const accentues = repeter("e\u0301", 150);
+    EXPECT_EQ(premiersGraphemes(accentues, 100), repeter("e\u0301", 100));
+    EXPECT_EQ(premiersGraphemes("a\U0001F1EB\U0001F1F7b", 2), "a\U0001F1EB\U0001F1F7");
+    EXPECT_EQ(premiersGraphemes("Socie\u0301te\u0301", 5), "Socie\u0301");
+}
+
+TEST(PremiersGraphemes, keepsAShorterTextWholeAndGivesNothingForZero)
+{
+    EXPECT_EQ(premiersGraphemes("facture", 7), "facture");
+    EXPECT_EQ(premiersGraphemes("facture", 100), "facture");
+    EXPECT_EQ(premiersGraphemes("", 3), "");
+    EXPECT_EQ(premiersGraphemes("facture", 0), "");
+    EXPECT_EQ(premiersGraphemes(repeter("x", 150), 100), repeter("x", 100));
+}
+
+struct CasComposant {
+    std::string_view chemin;
+    std::string_view dernier;
+};
+
+class DernierComposant : public ::testing::TestWithParam<CasComposant> {};
+
+TEST_P(DernierComposant, keepsWhatFollowsTheLastSlash)
+{
+    EXPECT_EQ(dernierComposant(GetParam().chemin), GetParam().dernier) << GetParam().chemin;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chemins, DernierComposant,
+                         ::testing::Values(CasComposant{"/Users/x/Documents/Facture.PDF", "Facture.PDF"},
+                                           CasComposant{"facture.pdf", "facture.pdf"},
+                                           CasComposant{"/facture.pdf", "facture.pdf"},
+                                           CasComposant{"dossier/sous-dossier/", "sous-dossier"},
+                                           CasComposant{"a//b//", "b"}, CasComposant{"///", "/"},
+                                           CasComposant{"/", "/"}, CasComposant{"", ""},
+                                           CasComposant{"../x", "x"}, CasComposant{"a:b.pdf", "a:b.pdf"}));
+
+struct CasDecoupe {
+    std::string_view nom;
+    std::string_view radical;
+    std::string_view extension;
+};
+
+class DecouperNom : public ::testing::TestWithParam<CasDecoupe> {};
+
+TEST_P(DecouperNom, splitsAtTheLastFullStop)
+{
+    auto const [radical, extension] = decouperNom(GetParam().nom);
+    EXPECT_EQ(radical, GetParam().radical) << GetParam().nom;
+    EXPECT_EQ(extension, GetParam().extension) << GetParam().nom;
+}
+
+INSTANTIATE_TEST_SUITE_P(Noms, DecouperNom,
+                         ::testing::Values(CasDecoupe{"facture.pdf", "facture", "pdf"},
+                                           CasDecoupe{"Facture.PDF", "Facture", "PDF"},
+                                           CasDecoupe{"archive.tar.gz", "archive.tar", "gz"},
+                                           CasDecoupe{"sans-extension", "sans-extension", ""},
+                                           CasDecoupe{".facture.pdf", ".facture", "pdf"},
+                                           CasDecoupe{"fin.", "fin", ""}, CasDecoupe{"", "", ""}));
+
+}  // namespace
+}  // namespace tessane
