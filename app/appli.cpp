@@ -100,6 +100,12 @@ WebKitWebView* Appli::creerVue()
     webkit_web_context_set_web_extensions_initialization_user_data(contexte,
                                                                    g_variant_new_string(paquet_.scriptsCanal().c_str()));
     pages_.enregistrer(contexte);
+    // The page saves through its channel and a save panel, never by a silent download.
+    g_signal_connect(contexte, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* telechargement, gpointer) noexcept {
+                         webkit_download_cancel(telechargement);
+                     }),
+                     nullptr);
     auto* const vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, nullptr));
     g_object_unref(contexte);
 

@@ -4,6 +4,10 @@
 #include "commun/texte.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -106,36 +110,115 @@ std::string_view pidDuTemporaire(std::string_view nom) noexcept
     return reste.substr(0, reste.find('-'));
 }
 
-}  // namespace
+// Called as the file arrives, with everything read so far.
+using Avancee = std::function<void(std::string_view)>;
 
-std::optional<std::string> lireSiPresent(Chemin const& chemin)
+// Large files are read in pieces, so that a check can run on what has arrived while the
+// rest is read.
+constexpr std::size_t MORCEAU = std::size_t{1} << 20;
+
+// Reads the whole file into `contenu`; false when no entry is there. `avancee` sees the
+// buffer only while it cannot move: when the size is known, it is allocated once.
+bool lireEntier(Chemin const& chemin, std::string& contenu, Avancee const& avancee)
 {
     int const fd = ::open(cheminSysteme(chemin, Action::lire), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR) return false;
         echecSysteme(Action::lire, chemin, errno);
     }
     Descripteur const d{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) echecSysteme(Action::lire, chemin, errno);
     if (S_ISDIR(info.st_mode)) echecSysteme(Action::lire, chemin, EISDIR);
-    std::string contenu;
     auto taille = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
     contenu.resize(taille > 0 ? taille : 4096);
     std::size_t lu = 0;
     for (;;) {
         if (lu == contenu.size()) contenu.resize(contenu.size() * 2);
-        auto const n = ::read(fd, contenu.data() + lu, contenu.size() - lu);
+        auto const n = ::read(fd, contenu.data() + lu, std::min(contenu.size() - lu, MORCEAU));
         if (n < 0) {
             if (errno == EINTR) continue;
             echecSysteme(Action::lire, chemin, errno);
         }
         if (n == 0) break;
         lu += static_cast<std::size_t>(n);
+        if (avancee && taille > 0) avancee({contenu.data(), lu});
         // A file that has not grown since fstat is complete: spare the extra read.
         if (lu == taille && taille > 0) break;
     }
     contenu.resize(lu);
+    return true;
+}
+
+// Checks the UTF-8 of a large text on a second thread while it is being read, so that
+// loading the data costs little more than reading it.
+class VerificationParallele {
+public:
+    VerificationParallele() : fil_([this] { verifier(); }) {}
+    VerificationParallele(VerificationParallele const&) = delete;
+    VerificationParallele& operator=(VerificationParallele const&) = delete;
+    ~VerificationParallele() { (void)terminer(); }
+
+    void avancer(std::string_view deja)
+    {
+        {
+            std::lock_guard const garde{verrou_};
+            deja_ = deja;
+        }
+        reveil_.notify_one();
+    }
+
+    // Whether everything given so far is whole, valid UTF-8.
+    [[nodiscard]] bool terminer()
+    {
+        {
+            std::lock_guard const garde{verrou_};
+            fini_ = true;
+        }
+        reveil_.notify_one();
+        if (fil_.joinable()) fil_.join();
+        return valable_;
+    }
+
+private:
+    void verifier()
+    {
+        std::size_t verifie = 0;  // whole valid sequences
+        std::size_t vu = 0;       // what has been looked at, a cut sequence included
+        std::unique_lock verrou{verrou_};
+        for (;;) {
+            reveil_.wait(verrou, [&] { return fini_ || deja_.size() > vu; });
+            auto const deja = deja_;
+            bool const dernier = fini_;
+            verrou.unlock();
+            auto const prefixe = prefixeUtf8Valide(deja.substr(verifie));
+            verrou.lock();
+            if (!prefixe) return;
+            verifie += *prefixe;
+            vu = deja.size();
+            if (dernier && deja.size() == deja_.size()) {
+                valable_ = verifie == deja.size();
+                return;
+            }
+        }
+    }
+
+    std::mutex verrou_;
+    std::condition_variable reveil_;
+    std::string_view deja_;
+    bool fini_ = false;
+    bool valable_ = false;
+    std::thread fil_;
+};
+
+constexpr std::size_t SEUIL_PARALLELE = 4 * MORCEAU;
+
+}  // namespace
+
+std::optional<std::string> lireSiPresent(Chemin const& chemin)
+{
+    std::string contenu;
+    if (!lireEntier(chemin, contenu, nullptr)) return std::nullopt;
     return contenu;
 }
 
@@ -148,8 +231,23 @@ std::string lire(Chemin const& chemin)
 
 std::optional<std::string> lireTexteSiPresent(Chemin const& chemin)
 {
-    auto contenu = lireSiPresent(chemin);
-    if (contenu && !utf8Valide(*contenu)) {
+    struct stat info {};
+    bool const grand = ::stat(chemin.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) >= SEUIL_PARALLELE;
+    std::optional<std::string> contenu;
+    bool valable = false;
+    if (grand) {
+        std::string tampon;  // outlives the check, which reads it
+        VerificationParallele verification;
+        if (lireEntier(chemin, tampon, [&](std::string_view deja) { verification.avancer(deja); })) {
+            verification.avancer(tampon);
+            valable = verification.terminer();
+            contenu = std::move(tampon);
+        }
+    } else {
+        contenu = lireSiPresent(chemin);
+        valable = contenu && utf8Valide(*contenu);
+    }
+    if (contenu && !valable) {
         echecContenu(Action::lire, chemin, "le contenu n’est pas du texte UTF-8 valable");
     }
     return contenu;

@@ -33,6 +33,20 @@ std::size_t sequence(unsigned char const* p, std::size_t reste) noexcept
     return 0;
 }
 
+// Whether the bytes at `p` are the valid start of a sequence that the end of the text cuts.
+bool coupee(unsigned char const* p, std::size_t reste) noexcept
+{
+    std::size_t attendus = 0;
+    if (p[0] >= 0xC2 && p[0] <= 0xDF) attendus = 2;
+    if (p[0] >= 0xE0 && p[0] <= 0xEF) attendus = 3;
+    if (p[0] >= 0xF0 && p[0] <= 0xF4) attendus = 4;
+    if (attendus == 0 || reste >= attendus) return false;
+    for (std::size_t i = 1; i < reste; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
 struct Fermeture {
     void operator()(UBreakIterator* i) const noexcept { ubrk_close(i); }
     void operator()(UText* t) const noexcept { utext_close(t); }
@@ -62,6 +76,11 @@ std::size_t parcourir(std::string_view texte, Arret arret)
 
 bool utf8Valide(std::string_view texte) noexcept
 {
+    return prefixeUtf8Valide(texte) == texte.size();
+}
+
+std::optional<std::size_t> prefixeUtf8Valide(std::string_view texte) noexcept
+{
     auto const* p = reinterpret_cast<unsigned char const*>(texte.data());
     std::size_t reste = texte.size();
     while (reste > 0) {
@@ -80,11 +99,14 @@ bool utf8Valide(std::string_view texte) noexcept
             continue;
         }
         auto const n = sequence(p, reste);
-        if (n == 0) return false;
+        if (n == 0) {
+            if (coupee(p, reste)) break;
+            return std::nullopt;
+        }
         p += n;
         reste -= n;
     }
-    return true;
+    return texte.size() - reste;
 }
 
 std::size_t nombreGraphemes(std::string_view texte)

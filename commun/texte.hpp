@@ -2,11 +2,17 @@
 // Text helpers: UTF-8 validity and characters as the user perceives them.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace tessane {
 
 [[nodiscard]] bool utf8Valide(std::string_view texte) noexcept;
+
+// The length of the text's longest prefix made of whole valid sequences, leaving out a
+// sequence that the end of the text cuts short (it may be completed by what follows);
+// nothing when an invalid sequence comes first.
+[[nodiscard]] std::optional<std::size_t> prefixeUtf8Valide(std::string_view texte) noexcept;
 
 // Number of user-perceived characters (extended grapheme clusters): "é" written as
 // e plus a combining accent counts as one.

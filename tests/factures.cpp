@@ -3,29 +3,16 @@
 #include "tests/bac_a_sable.hpp"
 #include "tests/processus.hpp"
 
-#include <cairo-pdf.h>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 namespace tessane::test {
 
 namespace {
-
-cairo_status_t versTexte(void* cible, unsigned char const* donnees, unsigned int longueur) noexcept
-{
-    try {
-        static_cast<std::string*>(cible)->append(reinterpret_cast<char const*>(donnees), longueur);
-        return CAIRO_STATUS_SUCCESS;
-    } catch (...) {
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-}
 
 // A temporary folder for the PDF tools' input and output files.
 class Atelier {
@@ -79,43 +66,6 @@ void vipsPret()
     if (VIPS_INIT("tests") != 0) throw std::runtime_error("vips");
 }
 
-std::vector<MotDessine> lignes(cairo_t* cr, std::vector<std::string> const& textes, double taille, double gauche,
-                               double premiereLigne, double interligne)
-{
-    // Unhinted metrics, so that the words measured are where every surface puts them.
-    auto* const options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, taille);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_text_extents_t espace;
-    cairo_text_extents(cr, " ", &espace);
-
-    std::vector<MotDessine> mots;
-    auto y = premiereLigne;
-    for (auto const& texte : textes) {
-        auto x = gauche;
-        std::istringstream flux{texte};
-        for (std::string mot; flux >> mot;) {
-            cairo_text_extents_t encre;
-            cairo_text_extents(cr, mot.c_str(), &encre);
-            mots.push_back({.texte = mot,
-                            .x = x + encre.x_bearing + encre.width / 2,
-                            .y = y + encre.y_bearing + encre.height / 2,
-                            .largeur = encre.width,
-                            .hauteur = encre.height});
-            cairo_move_to(cr, x, y);
-            cairo_show_text(cr, mot.c_str());
-            x += encre.x_advance + espace.x_advance;
-        }
-        y += taille * interligne;
-    }
-    return mots;
-}
-
 std::vector<MotDessine> facture(cairo_t* cr)
 {
     return lignes(cr,
@@ -127,40 +77,6 @@ std::vector<MotDessine> facture(cairo_t* cr)
 PageDessinee pageFacture()
 {
     return {.largeur = LARGEUR_FACTURE, .hauteur = HAUTEUR_FACTURE, .dessin = facture};
-}
-
-std::string pdf(std::vector<PageDessinee> const& pages)
-{
-    std::string octets;
-    auto* const surface = cairo_pdf_surface_create_for_stream(versTexte, &octets, pages.front().largeur,
-                                                              pages.front().hauteur);
-    auto* const cr = cairo_create(surface);
-    for (auto const& page : pages) {
-        cairo_pdf_surface_set_size(surface, page.largeur, page.hauteur);
-        if (page.dessin) (void)page.dessin(cr);
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    EXPECT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(surface);
-    return octets;
-}
-
-std::string png(PageDessinee const& page, double echelle)
-{
-    auto* const surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(page.largeur * echelle)),
-                                                     static_cast<int>(std::lround(page.hauteur * echelle)));
-    auto* const cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_scale(cr, echelle, echelle);
-    if (page.dessin) (void)page.dessin(cr);
-    cairo_destroy(cr);
-    std::string octets;
-    EXPECT_EQ(cairo_surface_write_to_png_stream(surface, versTexte, &octets), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(surface);
-    return octets;
 }
 
 std::string convertir(std::string_view octets, std::string const& suffixe,

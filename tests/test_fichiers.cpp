@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -143,6 +142,40 @@ TEST_F(Fichiers, refusesToReadTextThatIsNotUtf8)
     EXPECT_EQ(fichiers::lireTexte(dossier() / "donnees.json"), "{\"nom\":\"café\"}");
 }
 
+// Large texts are checked while they are read, piece by piece: sequences cut by a
+// piece's end must pass, and a fault anywhere must still be found.
+TEST_F(Fichiers, checksTheUtf8OfLargeTextsAcrossThePiecesTheyAreReadIn)
+{
+    constexpr std::size_t morceau = std::size_t{1} << 20;
+    std::string grand(6 * morceau, 'a');
+    for (std::size_t i = 1; i < 6; ++i) grand.replace(i * morceau - 1, 2, "\xc3\xa9");       // é across each cut
+    grand.replace(2 * morceau - 2, 4, "\xf0\x9f\x92\xb6");                                 // 4 bytes across one
+    struct Cas {
+        std::string quoi;
+        std::string texte;
+        bool valable;
+    };
+    auto avec = [&](std::size_t position, std::string_view octets) {
+        auto t = grand;
+        t.replace(position, octets.size(), octets);
+        return t;
+    };
+    for (auto const& [quoi, texte, valable] :
+         {Cas{"valid, cut sequences", grand, true}, Cas{"stray byte at the very end", avec(grand.size() - 1, "\xe9"), false},
+          Cas{"stray byte in the middle", avec(3 * morceau + 5, "\xff"), false},
+          Cas{"cut sequence at the end", avec(grand.size() - 2, "a\xe2"), false},
+          Cas{"surrogate across a cut", avec(4 * morceau - 1, "\xed\xa0\x80"), false}}) {
+        poser(dossier() / "donnees.json", texte);
+        if (valable) {
+            EXPECT_EQ(fichiers::lireTexte(dossier() / "donnees.json"), texte) << quoi;
+        } else {
+            EXPECT_EQ(phraseDEchec([&] { (void)fichiers::lireTexteSiPresent(dossier() / "donnees.json"); }),
+                      "Impossible de lire « donnees.json » : le contenu n’est pas du texte UTF-8 valable.")
+                << quoi;
+        }
+    }
+}
+
 TEST_F(Fichiers, tellsAnOrdinaryUserThatReadingIsNotAllowed)
 {
     fs::permissions(racine(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -187,9 +220,11 @@ TEST_F(Fichiers, writesThroughATemporaryFileBesideTheTargetThenRenamesIt)
     ASSERT_EQ(evenements.size(), 3U);
     auto const& temporaire = evenements[0].second;
     EXPECT_EQ(evenements[0].first, std::uint32_t{IN_CREATE});
-    EXPECT_TRUE(std::regex_match(temporaire, std::regex(R"(\.donnees\.json\.tmp-)" + std::to_string(::getpid()) +
-                                                        "-[0-9a-f]{16}")))
-        << temporaire;
+    auto const prefixe = ".donnees.json.tmp-" + std::to_string(::getpid()) + "-";
+    ASSERT_TRUE(temporaire.starts_with(prefixe)) << temporaire;
+    auto const suffixe = temporaire.substr(prefixe.size());
+    EXPECT_EQ(suffixe.size(), 16U) << temporaire;
+    EXPECT_EQ(suffixe.find_first_not_of("0123456789abcdef"), std::string::npos) << temporaire;
     EXPECT_TRUE(fichiers::estTemporaire(temporaire)) << temporaire;
     EXPECT_EQ(evenements[1], std::make_pair(std::uint32_t{IN_MOVED_FROM}, temporaire));
     EXPECT_EQ(evenements[2], std::make_pair(std::uint32_t{IN_MOVED_TO}, "donnees.json"s));

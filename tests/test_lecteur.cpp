@@ -33,14 +33,7 @@ std::string const& pngFacture()
 
 std::vector<MotDessine> const& motsDessines()
 {
-    static auto const mots = [] {
-        auto* const surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, nullptr);
-        auto* const cr = cairo_create(surface);
-        auto resultat = facture(cr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        return resultat;
-    }();
+    static auto const mots = mesurer(facture);
     return mots;
 }
 

@@ -9,6 +9,8 @@
 #include <compare>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,15 +64,29 @@ protected:
         return n;
     }
 
-    // The child: saves ever-new texts until it is killed.
-    [[noreturn]] void ecrireSansFin(unsigned serie)
+    // The child: saves ever-new texts until it is killed, telling the parent of each save.
+    [[noreturn]] void ecrireSansFin(unsigned serie, int signal)
     {
         try {
             Disque disque{emplacements(), horloge};
-            for (unsigned rang = 0;; ++rang) disque.enregistrer(texte({serie, rang}));
+            for (unsigned rang = 0;; ++rang) {
+                disque.enregistrer(texte({serie, rang}));
+                if (::write(signal, "x", 1) != 1) break;
+            }
         } catch (...) {
         }
         ::_exit(3);
+    }
+
+    // Waits until the child has made that many saves.
+    static bool attendreSauvegardes(int signal, int nombre)
+    {
+        char octet = 0;
+        for (int i = 0; i < nombre; ++i) {
+            pollfd attente{.fd = signal, .events = POLLIN, .revents = 0};
+            if (::poll(&attente, 1, 30000) != 1 || ::read(signal, &octet, 1) != 1) return false;
+        }
+        return true;
     }
 };
 
@@ -80,23 +96,32 @@ TEST_F(Plantage, dataFileIsAlwaysOneWholeTextAfterAKillAndLeftoversGoAtTheNextSt
     auto const graine = std::random_device{}();
     SCOPED_TRACE("graine " + std::to_string(graine));
     std::mt19937 alea{graine};
-    std::uniform_int_distribution<int> attente{0, 4000};  // microseconds
+    // The kill comes after one to three whole saves, then at any moment of the next ones.
+    std::uniform_int_distribution<int> saves{1, 3};
+    std::uniform_int_distribution<int> attente{0, 1500};  // microseconds
 
     { Disque{emplacements(), horloge}.enregistrer(texte({0, 0})); }
     auto const donnees = dossierDonnees() / "donnees.json";
     Numero dernier{0, 0};
     int interrompues = 0;
-    int changements = 0;
 
     for (unsigned serie = 1; serie <= COUPURES; ++serie) {
+        int tube[2];
+        ASSERT_EQ(::pipe2(tube, O_CLOEXEC), 0);
         pid_t const pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) ecrireSansFin(serie);
+        if (pid == 0) {
+            ::close(tube[0]);
+            ecrireSansFin(serie, tube[1]);
+        }
+        ::close(tube[1]);
+        bool const parti = attendreSauvegardes(tube[0], saves(alea));
         ::usleep(static_cast<useconds_t>(attente(alea)));
         ::kill(pid, SIGKILL);
+        ::close(tube[0]);
         int statut = 0;
         ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << "l’écrivain s’est arrêté seul";
+        ASSERT_TRUE(parti && WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << "l’écrivain s’est arrêté seul";
 
         auto const lu = contenu(donnees);
         auto const numero = lireNumero(lu);
@@ -104,19 +129,16 @@ TEST_F(Plantage, dataFileIsAlwaysOneWholeTextAfterAKillAndLeftoversGoAtTheNextSt
                                         << lu.size() << " octets)";
         ASSERT_TRUE(lu == texte(*numero)) << "coupure " << serie << " : texte " << numero->serie << " "
                                           << numero->rang << " incomplet ou mélangé";
-        ASSERT_GE(*numero, dernier) << "coupure " << serie << " : un texte plus ancien est revenu";
-        changements += *numero != dernier ? 1 : 0;
+        ASSERT_GT(*numero, dernier) << "coupure " << serie << " : le dernier texte enregistré n’est pas là";
         dernier = *numero;
         interrompues += temporaires() > 0 ? 1 : 0;
 
         Disque const redemarrage{emplacements(), horloge};
         ASSERT_EQ(temporaires(), 0) << "coupure " << serie << " : des fichiers temporaires restent";
     }
-    // The kills must have landed while texts were being written, not only between runs.
-    EXPECT_GT(changements, static_cast<int>(COUPURES) / 4);
+    // Some kills must have landed in the middle of a write.
     EXPECT_GT(interrompues, 0);
     RecordProperty("ecrituresInterrompues", interrompues);
-    RecordProperty("textesRemplaces", changements);
 }
 
 }  // namespace

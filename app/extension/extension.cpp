@@ -120,6 +120,7 @@ void installer(WebKitScriptWorld* monde, WebKitWebPage* page, WebKitFrame* cadre
             [](gpointer e) noexcept { delete static_cast<Expedition*>(e); }, G_TYPE_NONE, 3, JSC_TYPE_VALUE,
             JSC_TYPE_VALUE, JSC_TYPE_VALUE);
         g_autoptr(JSCValue) r = jsc_value_function_call(fabrique, JSC_TYPE_VALUE, expediteur, G_TYPE_NONE);
+        jsc_context_clear_exception(contexte);
     } catch (...) {
         // Nothing may unwind into the web process.
     }

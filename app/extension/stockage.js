@@ -13,6 +13,8 @@
       });
     },
   });
+  // A frame's first empty document may hand its window to the next one, channel included.
+  if (Object.getOwnPropertyDescriptor(window, "webkit")) return;
   Object.defineProperty(window, "webkit", {
     value: Object.freeze({ messageHandlers: Object.freeze({ stockage }) }),
     enumerable: false,

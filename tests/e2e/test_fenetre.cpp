@@ -143,7 +143,8 @@ TEST_F(Fenetre, keepsThePageAndHandsOnlySecureAndMailAddressesToTheDesktop)
     cliquer(g.x + g.largeur / 2, g.y + g.hauteur / 2);
     auto const resultats = attendreResultats();
 
-    EXPECT_EQ(resultats["essais"], json({"https", "http", "mailto", "file", "data", "ftp", "blobPrincipal"}));
+    EXPECT_EQ(resultats["essais"], json({"https", "http", "mailto", "file", "data", "ftp", "nonAffichable",
+                                         "telechargement", "blobPrincipal"}));
     EXPECT_EQ(resultats["adresse"], "compta://app/index.html") << "la page doit être restée";
     EXPECT_EQ(resultats["cadreBlob"], "Document du cadre") << "un document blob s’affiche dans un cadre";
     EXPECT_EQ(resultats["ouvertures"], json(std::vector<std::string>(7, "aucune"))) << "jamais de seconde fenêtre";
@@ -153,6 +154,10 @@ TEST_F(Fenetre, keepsThePageAndHandsOnlySecureAndMailAddressesToTheDesktop)
                                              "https://exemple.fr/nouvel-onglet"};
     ASSERT_TRUE(attendreQue([&] { return adressesRecues().size() >= attendues.size(); }, 10s));
     std::this_thread::sleep_for(500ms);  // anything more would show up now
+    for (auto const& entree : std::filesystem::recursive_directory_iterator(maison())) {
+        EXPECT_FALSE(entree.path().filename() == "document.html" || entree.path().filename() == "LISEZMOI")
+            << "rien ne se télécharge : " << entree.path();
+    }
     auto recues = adressesRecues();
     std::sort(recues.begin(), recues.end());
     auto triees = attendues;
@@ -243,8 +248,8 @@ TEST_F(Fenetre, answersEveryPanelAlsoWhenCancelled)
     auto const factures = maison() / "Tessane" / "Société Test" / "Factures reçues";
     EXPECT_TRUE(std::filesystem::is_directory(factures));
     ASSERT_TRUE(attendreQue([&] { return !adressesRecues().empty(); }, 10s));
-    EXPECT_EQ(adressesRecues(), std::vector<std::string>{"file://" + maison().string() +
-                                                         "/Tessane/Soci%C3%A9t%C3%A9%20Test/Factures%20re%C3%A7ues"});
+    // The desktop hands a local folder to its handler as a path.
+    EXPECT_EQ(adressesRecues(), std::vector<std::string>{factures.string()});
 }
 
 TEST_F(Fenetre, reloadsThePageWhenTheWebProcessIsKilled)
@@ -259,10 +264,83 @@ TEST_F(Fenetre, reloadsThePageWhenTheWebProcessIsKilled)
     EXPECT_FALSE(attendreFin(0ms).has_value()) << "le programme doit survivre à son processus web";
 }
 
+TEST_F(Fenetre, answersMessagesWhoseWebProcessDiedOrWhosePageLeft)
+{
+    installerPages("interruption");
+    lancer();
+    ASSERT_TRUE(attendreQue([&] { return donnees() == "1"; }, 60s)) << donnees().value_or("(aucune donnée)");
+    auto web = processusWeb();
+    ASSERT_TRUE(web.has_value());
+    ASSERT_EQ(::kill(*web, SIGKILL), 0);
+    ASSERT_TRUE(attendreQue([&] { return donnees() == "3"; }, 60s)) << donnees().value_or("(aucune donnée)");
+
+    // Both panels still wait; their answers go to a dead process and to a page that left.
+    auto const principale = fenetre();
+    auto const panneaux = [&] {
+        std::vector<std::string> ids;
+        std::istringstream flux(outil({"xdotool", "search", "--onlyvisible", "--name", "."}).texte);
+        for (std::string id; std::getline(flux, id);) {
+            if (id != principale) ids.push_back(id);
+        }
+        return ids;
+    };
+    ASSERT_TRUE(attendreQue([&] { return panneaux().size() >= 2; }, 20s));
+    for (int essai = 0; essai < 6 && !panneaux().empty(); ++essai) {
+        static_cast<void>(outil({"xdotool", "windowfocus", "--sync", panneaux().back(), "key", "Escape"}));
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_TRUE(panneaux().empty());
+    EXPECT_FALSE(attendreFin(1s).has_value()) << "le programme doit survivre aux réponses perdues";
+
+    // The channel still works for the page that is there now.
+    web = processusWeb();
+    ASSERT_TRUE(web.has_value());
+    ASSERT_EQ(::kill(*web, SIGKILL), 0);
+    EXPECT_TRUE(attendreQue([&] { return donnees() == "4"; }, 60s)) << donnees().value_or("(aucune donnée)");
+}
+
+TEST_F(Fenetre, editsThePageThroughTheEditMenuShortcuts)
+{
+    installerPages("edition");
+    lancer();
+    auto const valeur = [&] {
+        auto const lu = json::parse(donnees().value_or(""), nullptr, false);
+        return lu.is_object() ? lu.value("valeur", std::string("(aucune)")) : std::string("(aucune)");
+    };
+    ASSERT_TRUE(attendreQue([&] { return valeur().empty(); }, 60s));
+    auto const id = fenetre();
+    auto const g = geometrie(id);
+    cliquer(g.x + g.largeur / 2, g.y + 200);
+
+    struct Etape {
+        std::vector<std::string> actions;
+        std::string attendu;
+    };
+    std::vector<Etape> const etapes{
+        {{"type", "abc"}, "abc"},
+        {{"key", "ctrl+a", "key", "ctrl+c", "key", "End", "key", "ctrl+v"}, "abcabc"},
+        {{"key", "ctrl+z"}, "abc"},
+        {{"key", "ctrl+shift+z"}, "abcabc"},
+        {{"key", "ctrl+a", "key", "ctrl+x"}, ""},
+    };
+    for (auto const& etape : etapes) {
+        std::vector<std::string> commande{"xdotool", "windowfocus", "--sync", id};
+        commande.insert(commande.end(), etape.actions.begin(), etape.actions.end());
+        ASSERT_EQ(outil(commande).code, 0);
+        EXPECT_TRUE(attendreQue([&] { return valeur() == etape.attendu; }, 10s))
+            << etape.actions.back() << " : « " << valeur() << " » au lieu de « " << etape.attendu << " »";
+    }
+}
+
 struct CasFermeture {
     char const* nom;
     char const* touches;
 };
+
+void PrintTo(CasFermeture const& cas, std::ostream* flux)
+{
+    *flux << cas.touches;
+}
 
 class Fermeture : public Seance, public ::testing::WithParamInterface<CasFermeture> {};
 
