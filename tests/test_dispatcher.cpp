@@ -197,6 +197,11 @@ struct CasRefuse {
     json corps;
 };
 
+void PrintTo(CasRefuse const& cas, std::ostream* flux)
+{
+    *flux << cas.quoi;
+}
+
 json const ENREGISTRER = {{"op", "enregistrer"}, {"texte", "x"}};
 
 CasRefuse const CAS_REFUSES[] = {

@@ -7,6 +7,7 @@
 #include "commun/base64.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
@@ -374,6 +375,25 @@ TEST(LecteurMots, followTheSlantOfTheLine)
     EXPECT_NEAR(dy / dx, std::tan(ANGLE), 0.01);
     EXPECT_GT(mot->at("h").get<double>(), 14 * ECHELLE * 0.6);
     EXPECT_LT(mot->at("h").get<double>(), 14 * ECHELLE * 1.1);
+}
+
+std::size_t fils()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] auto const& f : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Pages are spread over the cores by the reader; the recogniser's own thread teams would
+// fight them for the same cores.
+TEST(LecteurMots, areRecognisedOnTheCallingThreadAlone)
+{
+    auto const rendues = Lecteur::images(pdfFacture(), "application/pdf");
+    ASSERT_EQ(rendues.size(), 1u);
+    auto const avant = fils();
+    auto const mots = Lecteur::mots(rendues[0]);
+    EXPECT_FALSE(mots.empty());
+    EXPECT_EQ(fils(), avant);
 }
 
 struct CasPose {

@@ -80,6 +80,11 @@ struct CasExpediteur {
     bool accepte;
 };
 
+void PrintTo(CasExpediteur const& cas, std::ostream* flux)
+{
+    *flux << cas.quoi;
+}
+
 class ExpediteurParDefaut : public Pont, public ::testing::WithParamInterface<CasExpediteur> {};
 
 TEST_P(ExpediteurParDefaut, mainFrameAndPageSchemeAreAssumedUnlessGiven)

@@ -104,6 +104,12 @@ struct CasEtat {
     json attendu;
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(CasEtat const& cas, std::ostream* flux)
+{
+    *flux << cas.nom;
+}
+
 std::string cheminJson(fs::path const& chemin)
 {
     return json(chemin.string()).dump();
@@ -243,6 +249,11 @@ struct CasDroits {
     bool pret;
 };
 
+void PrintTo(CasDroits const& cas, std::ostream* flux)
+{
+    *flux << cas.nom;
+}
+
 class PontCommeNobody : public SecoursTest {
 protected:
     // A home folder and a chosen folder that "nobody" can reach; the data folder is its own.
@@ -330,6 +341,11 @@ struct CasNom {
     bool lisible;
     bool copieMac;
 };
+
+void PrintTo(CasNom const& cas, std::ostream* flux)
+{
+    *flux << json(std::string(cas.nom)).dump();
+}
 
 class NomsDeSauvegarde : public ::testing::TestWithParam<CasNom> {};
 
@@ -503,6 +519,11 @@ struct Indisponible {
     std::function<void(Secours&, fs::path const& cle)> preparer;
 };
 
+void PrintTo(Indisponible const& cas, std::ostream* flux)
+{
+    *flux << cas.quoi;
+}
+
 class SecoursIndisponible : public SecoursTest, public ::testing::WithParamInterface<Indisponible> {};
 
 TEST_P(SecoursIndisponible, writingAndDeletingNeedAReadyFolder)
@@ -649,6 +670,11 @@ struct CasPhrase {
     std::string phrase;
 };
 
+void PrintTo(CasPhrase const& cas, std::ostream* flux)
+{
+    *flux << cas.quoi;
+}
+
 class PhraseDeMiseDeCote : public SecoursTest, public ::testing::WithParamInterface<CasPhrase> {};
 
 TEST_P(PhraseDeMiseDeCote, saysWhereTheCopyWent)
@@ -701,6 +727,11 @@ struct CasTri {
     std::string nouvelle;
     std::vector<std::string> supprimees;
 };
+
+void PrintTo(CasTri const& cas, std::ostream* flux)
+{
+    *flux << cas.quoi;
+}
 
 std::string maj(std::string const& date, std::string const& heure = "120000")
 {
