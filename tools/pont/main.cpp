@@ -71,6 +71,9 @@ int main()
     // A file-size limit must give a write error, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
+    // Input is read on its own thread while replies are written on the main one: reading
+    // must not flush the output.
+    std::cin.tie(nullptr);
 
     HorlogeSysteme const horloge;
     Disque disque{emplacementsDuSysteme(), horloge};
