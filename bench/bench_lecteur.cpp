@@ -49,8 +49,8 @@ test::PageDessinee pageFacture(int numero)
                                     "Désignation Quantité Prix unitaire Montant HT"};
     unsigned total = 0;
     for (int i = 0; i < 28; ++i) {
-        auto const quantite = 1 + alea() % 40;
-        auto const prix = 50 + alea() % 2500;
+        auto const quantite = static_cast<unsigned>(1 + alea() % 40);
+        auto const prix = static_cast<unsigned>(50 + alea() % 2500);
         total += quantite * prix;
         lignes.push_back(std::string(ARTICLES[alea() % std::size(ARTICLES)]) + " " + std::to_string(quantite) + " " +
                          euros(prix) + " " + euros(quantite * prix));

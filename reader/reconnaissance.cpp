@@ -36,6 +36,9 @@ std::unique_ptr<tesseract::TessBaseAPI> nouveauMoteur()
     static std::vector<std::string> const noms{"load_system_dawg", "load_freq_dawg",  "load_punc_dawg",
                                                "load_number_dawg", "load_unambig_dawg", "load_bigram_dawg"};
     static std::vector<std::string> const valeurs(noms.size(), "0");
+    // One at a time: the library keeps some of its settings (the log file among them) in globals.
+    static std::mutex creation;
+    std::lock_guard const garde{creation};
     auto moteur = std::make_unique<tesseract::TessBaseAPI>();
     if (moteur->Init(nullptr, LANGUES, tesseract::OEM_LSTM_ONLY, nullptr, 0, &noms, &valeurs, false) != 0)
         throw ErreurSysteme("Les modèles de reconnaissance du texte en français et en anglais sont introuvables.", 0);

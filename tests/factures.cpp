@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <memory>
-#include <regex>
 
 namespace tessane::test {
 
@@ -112,16 +111,23 @@ std::vector<MotDessine> motsDuPdf(std::string_view octets)
 {
     Atelier const atelier;
     auto const xhtml = atelier.outil(octets, {"pdftotext", "-bbox", atelier.chemin("entree.pdf"), "-"});
-    static std::regex const mot{R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re"};
+    // <word xMin="20.0" yMin="25.1" xMax="61.2" yMax="38.0">Facture</word>
     std::vector<MotDessine> mots;
-    for (std::sregex_iterator i{xhtml.begin(), xhtml.end(), mot}, fin; i != fin; ++i) {
-        auto const& m = *i;
-        auto const nombre = [&](std::size_t n) { return std::stod(m[n].str()); };
-        mots.push_back({.texte = sansEntites(m[5].str()),
-                        .x = (nombre(1) + nombre(3)) / 2,
-                        .y = (nombre(2) + nombre(4)) / 2,
-                        .largeur = nombre(3) - nombre(1),
-                        .hauteur = nombre(4) - nombre(2)});
+    for (auto debut = xhtml.find("<word "); debut != std::string::npos; debut = xhtml.find("<word ", debut + 1)) {
+        auto const attribut = [&](std::string const& nom) {
+            auto const p = xhtml.find(nom + "=\"", debut);
+            return std::stod(xhtml.substr(p + nom.size() + 2, 32));
+        };
+        auto const texte = xhtml.find('>', debut) + 1;
+        auto const xMin = attribut("xMin");
+        auto const yMin = attribut("yMin");
+        auto const xMax = attribut("xMax");
+        auto const yMax = attribut("yMax");
+        mots.push_back({.texte = sansEntites(xhtml.substr(texte, xhtml.find("</word>", texte) - texte)),
+                        .x = (xMin + xMax) / 2,
+                        .y = (yMin + yMax) / 2,
+                        .largeur = xMax - xMin,
+                        .hauteur = yMax - yMin});
     }
     return mots;
 }

@@ -121,11 +121,11 @@ protected:
     {
         finir();
         vider();
-        services.reset();
         arrierePlan.reset();
         taches.reset();
         bureau.choix.clear();
         vider();
+        services.reset();
         for (auto const& r : envoyes) EXPECT_EQ(r->nombre(), 1U) << "chaque message reçoit une seule réponse";
         BacASable::TearDown();
     }

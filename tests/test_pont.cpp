@@ -69,6 +69,23 @@ TEST_F(Pont, answersEachLineInOrderWithItsIdUnchanged)
     EXPECT_EQ(executer(lignes), attendues);
 }
 
+// Input is read on one thread while replies are written on another; a burst of quick
+// requests is where the two meet.
+TEST_F(Pont, burstOfQuickRequestsGetsExactlyOneReplyLineEach)
+{
+    std::vector<json> lignes;
+    std::vector<json> attendues;
+    for (int i = 0; i < 3000; ++i) {
+        lignes.push_back({{"id", i}, {"corps", {{"op", "imprimer"}}}});
+        attendues.push_back(echec(i, "Cette opération a besoin de la fenêtre de Tessane, absente ici."));
+    }
+    for (int essai = 0; essai < 3; ++essai) {
+        auto const r = executer(lignes);
+        EXPECT_EQ(r.size(), attendues.size()) << "essai " << essai;
+        EXPECT_TRUE(r == attendues) << "essai " << essai;
+    }
+}
+
 TEST_F(Pont, aLineWithoutIdIsAnsweredWithANullId)
 {
     EXPECT_EQ(executer(std::vector<json>{json{{"corps", {{"op", "charger"}}}}}), std::vector<json>{reponse(nullptr, nullptr)});

@@ -276,6 +276,22 @@ std::string Seance::fenetre(std::chrono::milliseconds delai) const
     return id;
 }
 
+std::vector<std::string> Seance::autresFenetres(std::string const& sauf) const
+{
+    // A window closing during the search makes it fail (BadWindow); ask again.
+    auto recherche = outil({"xdotool", "search", "--onlyvisible", "--name", "."});
+    for (int essai = 0; recherche.code != 0 && essai < 20; ++essai) {
+        std::this_thread::sleep_for(100ms);
+        recherche = outil({"xdotool", "search", "--onlyvisible", "--name", "."});
+    }
+    std::vector<std::string> ids;
+    std::istringstream flux(recherche.texte);
+    for (std::string id; std::getline(flux, id);) {
+        if (id != sauf) ids.push_back(id);
+    }
+    return ids;
+}
+
 Geometrie Seance::geometrie(std::string const& id) const
 {
     Geometrie g;

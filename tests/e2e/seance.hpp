@@ -74,6 +74,8 @@ protected:
     // The main window, once it is shown; its id for xdotool.
     [[nodiscard]] std::string fenetre(std::chrono::milliseconds delai = 30s) const;
     [[nodiscard]] Geometrie geometrie(std::string const& fenetre) const;
+    // The visible windows but this one (the panels, beside the main window).
+    [[nodiscard]] std::vector<std::string> autresFenetres(std::string const& sauf) const;
     void touches(std::string const& combinaison) const;
     void cliquer(int x, int y) const;
     [[nodiscard]] Sortie outil(std::vector<std::string> arguments) const;

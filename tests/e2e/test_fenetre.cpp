@@ -187,14 +187,7 @@ TEST_F(Fenetre, answersEveryPanelAlsoWhenCancelled)
             30s);
     };
     // Panels: the visible windows other than the main one.
-    auto const autres = [&] {
-        std::vector<std::string> ids;
-        std::istringstream flux(outil({"xdotool", "search", "--onlyvisible", "--name", "."}).texte);
-        for (std::string ligne; std::getline(flux, ligne);) {
-            if (ligne != principale) ids.push_back(ligne);
-        }
-        return ids;
-    };
+    auto const autres = [&] { return autresFenetres(principale); };
     auto const panneau = [&] {
         std::string id;
         static_cast<void>(attendreQue(
@@ -276,14 +269,7 @@ TEST_F(Fenetre, answersMessagesWhoseWebProcessDiedOrWhosePageLeft)
 
     // Both panels still wait; their answers go to a dead process and to a page that left.
     auto const principale = fenetre();
-    auto const panneaux = [&] {
-        std::vector<std::string> ids;
-        std::istringstream flux(outil({"xdotool", "search", "--onlyvisible", "--name", "."}).texte);
-        for (std::string id; std::getline(flux, id);) {
-            if (id != principale) ids.push_back(id);
-        }
-        return ids;
-    };
+    auto const panneaux = [&] { return autresFenetres(principale); };
     ASSERT_TRUE(attendreQue([&] { return panneaux().size() >= 2; }, 20s));
     for (int essai = 0; essai < 6 && !panneaux().empty(); ++essai) {
         static_cast<void>(outil({"xdotool", "windowfocus", "--sync", panneaux().back(), "key", "Escape"}));
