@@ -5,7 +5,8 @@
 #include "app/emplacements.hpp"
 #include "app/navigation.hpp"
 #include "app/panneaux.hpp"
-#include "app/reglages.hpp"
+#include "commun/reglages.hpp"
+#include "update/creation.hpp"
 
 #include <algorithm>
 #include <thread>
@@ -56,8 +57,9 @@ Appli::Appli(Paquet paquet)
       arrierePlan_(std::max(2U, std::thread::hardware_concurrency())),
       taches_(4)
 {
-    services_ = std::make_unique<Services>(disque_, &bureau_,
-                                           Fils{.boucle = boucle_, .arrierePlan = arrierePlan_, .taches = taches_});
+    maj_ = creerMiseAJour(disque_.emplacements().dossierDonnees, paquet_.dossier, [this] { quitterBientot(); });
+    services_ = std::make_unique<Services>(
+        disque_, &bureau_, Fils{.boucle = boucle_, .arrierePlan = arrierePlan_, .taches = taches_}, maj_.get());
     application_ = gtk_application_new(TESSANE_IDENTIFIANT, GApplicationFlags{});
     g_signal_connect(application_, "startup", G_CALLBACK(auDemarrage), this);
     g_signal_connect(application_, "activate", G_CALLBACK(aLActivation), this);
@@ -67,6 +69,23 @@ Appli::~Appli()
 {
     if (cadreEnAttente_ != 0) g_source_remove(cadreEnAttente_);
     g_object_unref(application_);
+}
+
+// After an update: the page has its reply; the usual quit follows a moment later, while the
+// watcher waits for this process to end.
+void Appli::quitterBientot()
+{
+    g_timeout_add(
+        static_cast<guint>(DELAI_RELANCE.count()),
+        [](gpointer donnee) noexcept -> gboolean {
+            try {
+                static_cast<Appli*>(donnee)->agir(ActionMenu::quitter);
+            } catch (...) {
+                // The window is already going; nothing else to do.
+            }
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 int Appli::executer()

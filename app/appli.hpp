@@ -9,6 +9,7 @@
 #include "bridge/services.hpp"
 #include "commun/horloge.hpp"
 #include "store/disque.hpp"
+#include "update/mise_a_jour.hpp"
 
 #include <memory>
 #include <webkit2/webkit2.h>
@@ -43,6 +44,7 @@ private:
     void retenirCadreBientot();
     void retenirCadreEnAttente() noexcept;
     void retenirCadre() noexcept;
+    void quitterBientot();
 
     Paquet paquet_;
     HorlogeSysteme horloge_;
@@ -51,6 +53,7 @@ private:
     BureauGtk bureau_;
     Pages pages_;
     Agir agir_;
+    std::unique_ptr<MiseAJour> maj_;
     std::unique_ptr<Services> services_;
     // Declared after the services so that they end first, finishing their work while
     // the services are still there.

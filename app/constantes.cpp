@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-#ifndef TESSANE_SITE_MAJ
-#define TESSANE_SITE_MAJ ""
-#endif
-#ifndef TESSANE_CLE_MAJ
-#define TESSANE_CLE_MAJ ""
-#endif
 
 namespace tessane {
 
@@ -17,16 +11,6 @@ std::optional<std::string_view> typeMime(std::string_view extension) noexcept
         std::find_if(TYPES_MIME.begin(), TYPES_MIME.end(), [&](auto const& paire) { return paire.first == extension; });
     if (trouve == TYPES_MIME.end()) return std::nullopt;
     return trouve->second;
-}
-
-std::string_view siteMaj() noexcept
-{
-    return TESSANE_SITE_MAJ;
-}
-
-std::string_view cleMaj() noexcept
-{
-    return TESSANE_CLE_MAJ;
 }
 
 std::string const& manuel()

@@ -25,9 +25,11 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 6> TY
 }};
 [[nodiscard]] std::optional<std::string_view> typeMime(std::string_view extension) noexcept;
 
-// Build settings: the update site (https, host, no path) and its public key.
+// Build settings, defined apart (app/fabrication.cpp): the update site (https, host, no path),
+// its public key, and a certificate authority trusted for it besides the system's (optional).
 [[nodiscard]] std::string_view siteMaj() noexcept;
 [[nodiscard]] std::string_view cleMaj() noexcept;
+[[nodiscard]] std::string_view autoriteMaj() noexcept;
 // "Vous pouvez aussi télécharger la nouvelle version à la main sur <hôte>/tessane/telecharger."
 [[nodiscard]] std::string const& manuel();
 

@@ -13,13 +13,18 @@ bool accepte(nlohmann::json const& corps, Expediteur const& expediteur)
     return op != corps.end() && op->is_string();
 }
 
-// Work that leaves the main thread answers through the main loop.
-void horsDuFil(Travaux& travaux, Boucle& boucle, Calcul calcul, Repondeur repondeur)
+// Work that leaves the main thread answers through the main loop; a success may be
+// followed there, in the same turn, by the row's next step.
+void horsDuFil(Services& services, Travaux& travaux, Calcul calcul, Repondeur repondeur, void (*apres)(Services&))
 {
     auto r = std::make_shared<Repondeur>(std::move(repondeur));
-    travaux.soumettre([&boucle, calcul = std::move(calcul), r] {
+    travaux.soumettre([&services, calcul = std::move(calcul), r, apres] {
         auto reponse = std::make_shared<Reponse>(calculer(calcul));
-        boucle.poster([r, reponse] { r->envoyer(std::move(*reponse)); });
+        services.fils().boucle.poster([&services, r, reponse, apres] {
+            bool const reussi = !reponse->erreur.has_value();
+            r->envoyer(std::move(*reponse));
+            if (reussi && apres != nullptr) apres(services);
+        });
     });
 }
 
@@ -46,7 +51,7 @@ void recevoir(Services& services, nlohmann::json const& corps, Expediteur const&
         });
         if (lecture.erreur) return repondeur.envoyer(lecture);
         auto& travaux = ligne->mode == Mode::arrierePlan ? services.fils().arrierePlan : services.fils().taches;
-        return horsDuFil(travaux, services.fils().boucle, std::move(calcul), std::move(repondeur));
+        return horsDuFil(services, travaux, std::move(calcul), std::move(repondeur), ligne->apres);
     }
     case Mode::panneau: {
         Ouverture ouverture;

@@ -20,6 +20,9 @@ Valeur secoursSupprimer(Services& s, Arguments const& a);
 Valeur secoursMettreDeCote(Services& s, Arguments const& a);
 
 Calcul lireTexte(Services& s, Arguments const& a);
+Calcul majVerifier(Services& s, Arguments const& a);
+Calcul majInstaller(Services& s, Arguments const& a);
+void relancer(Services& s);
 
 Ouverture secoursChoisir(Services& s, Arguments const& a);
 Ouverture telecharger(Services& s, Arguments const& a);

@@ -28,6 +28,8 @@ constexpr auto OPERATIONS = std::array{
     Operation{.nom = "secoursSupprimer", .mode = Mode::filPrincipal, .executer = secoursSupprimer},
     Operation{.nom = "secoursMettreDeCote", .mode = Mode::filPrincipal, .executer = secoursMettreDeCote},
     Operation{.nom = "lireTexte", .mode = Mode::arrierePlan, .preparer = lireTexte},
+    Operation{.nom = "majVerifier", .mode = Mode::tacheAsynchrone, .preparer = majVerifier},
+    Operation{.nom = "majInstaller", .mode = Mode::tacheAsynchrone, .preparer = majInstaller, .apres = relancer},
 };
 
 // The sanitized build cannot compare function addresses at compile time; the normal one does.

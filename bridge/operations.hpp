@@ -29,14 +29,18 @@ struct Operation {
     Valeur (*executer)(Services&, Arguments const&) = nullptr;     // filPrincipal
     Calcul (*preparer)(Services&, Arguments const&) = nullptr;     // arrierePlan, tacheAsynchrone
     Ouverture (*ouvrir)(Services&, Arguments const&) = nullptr;    // panneau
+    // On the main thread, right after a success reply has been sent (tacheAsynchrone only).
+    void (*apres)(Services&) = nullptr;
 
     [[nodiscard]] constexpr bool complete() const noexcept
     {
         switch (mode) {
-        case Mode::filPrincipal: return executer != nullptr && preparer == nullptr && ouvrir == nullptr;
+        case Mode::filPrincipal:
+            return executer != nullptr && preparer == nullptr && ouvrir == nullptr && apres == nullptr;
         case Mode::arrierePlan:
+            return executer == nullptr && preparer != nullptr && ouvrir == nullptr && apres == nullptr;
         case Mode::tacheAsynchrone: return executer == nullptr && preparer != nullptr && ouvrir == nullptr;
-        case Mode::panneau: return executer == nullptr && preparer == nullptr && ouvrir != nullptr;
+        case Mode::panneau: return executer == nullptr && preparer == nullptr && ouvrir != nullptr && apres == nullptr;
         }
         return false;
     }

@@ -1,5 +1,6 @@
 #include "bridge/services.hpp"
 
+#include "app/constantes.hpp"
 #include "commun/erreurs.hpp"
 
 namespace tessane {
@@ -14,6 +15,12 @@ Bureau& Services::bureau()
 {
     if (bureau_ == nullptr) throw Refus(SANS_FENETRE);
     return *bureau_;
+}
+
+MiseAJour& Services::maj()
+{
+    if (maj_ == nullptr) throw Refus("Les mises à jour automatiques ne sont pas encore prêtes. " + manuel());
+    return *maj_;
 }
 
 }  // namespace tessane

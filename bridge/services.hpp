@@ -10,6 +10,8 @@
 
 namespace tessane {
 
+class MiseAJour;
+
 // Given to operations that need the window where there is none (the headless driver).
 inline constexpr char const* SANS_FENETRE = "Cette opération a besoin de la fenêtre de Tessane, absente ici.";
 
@@ -22,7 +24,11 @@ struct Fils {
 class Services {
 public:
     // `bureau` is null where there is no window.
-    Services(Disque& disque, Bureau* bureau, Fils fils) : disque_(disque), bureau_(bureau), fils_(fils) {}
+    // `maj` is null where the build has no update site.
+    Services(Disque& disque, Bureau* bureau, Fils fils, MiseAJour* maj = nullptr)
+        : disque_(disque), bureau_(bureau), fils_(fils), maj_(maj)
+    {
+    }
     Services(Services const&) = delete;
     Services& operator=(Services const&) = delete;
 
@@ -32,11 +38,13 @@ public:
     [[nodiscard]] bool aSecours() const noexcept { return secours_ != nullptr; }
     [[nodiscard]] Bureau& bureau();
     [[nodiscard]] Fils const& fils() const noexcept { return fils_; }
+    [[nodiscard]] MiseAJour& maj();
 
 private:
     Disque& disque_;
     Bureau* bureau_;
     Fils fils_;
+    MiseAJour* maj_;
     std::unique_ptr<Secours> secours_;
 };
 

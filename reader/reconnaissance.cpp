@@ -20,9 +20,10 @@ constexpr char const* LANGUES = "fra+eng";
 
 // Pages are recognised one per core already. The recogniser's OpenMP teams would otherwise
 // spin on the same cores, which makes each page several times slower. The thread-limit
-// variable is read when the OpenMP runtime loads, before any code of ours, so the limit is
-// set per thread instead: no parallel region may become active. Looked up by name, since
-// the recogniser may as well be built without OpenMP.
+// variable is read when the OpenMP runtime loads, before any code of ours, so the runtime is
+// told instead that no parallel region may become active: each one then runs on the thread
+// that enters it. The setting holds for the whole process. Looked up by name, since the
+// recogniser may as well be built without OpenMP.
 void unSeulFilDansLeMoteur()
 {
     using Reglage = void (*)(int);

@@ -7,6 +7,8 @@
 #include "commun/base64.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -204,11 +206,37 @@ INSTANTIATE_TEST_SUITE_P(Tailles, TailleRendue,
                                            CasTaille{595, 842, 0, 1785, 2526}, CasTaille{1000, 7000, 90, 3500, 500},
                                            CasTaille{1166, 100, 0, 3498, 300}, CasTaille{1200, 100, 270, 292, 3500}));
 
-TEST(LecteurPdf, givesAnEmptyListForAnEmptyPage)
+struct CasSansTexte {
+    char const* nom;
+    std::string (*document)();
+    char const* type;
+    char const* attendu;
+};
+
+class SansTexte : public ::testing::TestWithParam<CasSansTexte> {};
+
+TEST_P(SansTexte, givesEmptyListsAndNoError)
 {
-    auto const pages = Lecteur::lire(pdf({{.largeur = 200, .hauteur = 100, .dessin = {}}}), "application/pdf");
-    EXPECT_EQ(pages, Valeur::parse(R"([{"mots": []}])"));
+    auto const& cas = GetParam();
+    EXPECT_EQ(Lecteur::lire(cas.document(), cas.type), Valeur::parse(cas.attendu));
 }
+
+PageDessinee const PAGE_BLANCHE{.largeur = 200, .hauteur = 100, .dessin = {}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SansTexte,
+    ::testing::Values(
+        CasSansTexte{"pageBlanche", [] { return pdf({PAGE_BLANCHE}); }, "application/pdf", R"([{"mots": []}])"},
+        CasSansTexte{"imageBlanche", [] { return png(PAGE_BLANCHE, ECHELLE); }, "image/png", R"([{"mots": []}])"},
+        // A page tree with no leaves, as some generators write an empty document.
+        CasSansTexte{"pdfSansPage",
+                     [] {
+                         return std::string("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                            "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                                            "trailer << /Root 1 0 R >>\n%%EOF\n");
+                     },
+                     "application/pdf", "[]"}),
+    [](auto const& cas) { return std::string(cas.param.nom); });
 
 // ---------------------------------------------------------------------------------------------
 // What cannot be read, and which path a type takes
@@ -385,15 +413,21 @@ std::size_t fils()
 }
 
 // Pages are spread over the cores by the reader; the recogniser's own thread teams would
-// fight them for the same cores.
+// fight them for the same cores. Such teams outlive the recognition that started them, so the
+// first recognition of a fresh process is watched.
 TEST(LecteurMots, areRecognisedOnTheCallingThreadAlone)
 {
-    auto const rendues = Lecteur::images(pdfFacture(), "application/pdf");
-    ASSERT_EQ(rendues.size(), 1u);
-    auto const avant = fils();
-    auto const mots = Lecteur::mots(rendues[0]);
-    EXPECT_FALSE(mots.empty());
-    EXPECT_EQ(fils(), avant);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto const rendues = Lecteur::images(pdfFacture(), "application/pdf");
+            auto const avant = fils();
+            auto const mots = rendues.size() == 1 ? Lecteur::mots(rendues[0]) : Valeur::array();
+            auto const apres = fils();
+            std::fprintf(stderr, "%zu mots, %zu fils avant, %zu après\n", mots.size(), avant, apres);
+            std::exit(!mots.empty() && apres == avant ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 struct CasPose {

@@ -167,6 +167,7 @@ void Seance::SetUp()
 void Seance::TearDown()
 {
     programme_.reset();
+    bus_.reset();
     if (HasFailure()) {
         std::cerr << "Journal du programme :\n" << lireFichier(racine_ / "journal.txt") << '\n';
     }
@@ -227,6 +228,22 @@ void Seance::lancer()
     programme_ = std::make_unique<Processus>(
         std::vector<std::string>{"dbus-run-session", "--", (paquet() / "tessane").string()}, environnement(),
         racine_ / "journal.txt");
+}
+
+void Seance::lancerSurBusDurable()
+{
+    auto const adresse = "unix:path=" + (racine_ / "run" / "bus").string();
+    if (!bus_) {
+        bus_ = std::make_unique<Processus>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + adresse}, environnement(),
+            racine_ / "bus.txt");
+        ASSERT_TRUE(attendreQue([&] { return std::filesystem::exists(racine_ / "run" / "bus"); }, 10s));
+    }
+    auto env = environnement();
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + adresse);
+    programme_.reset();
+    programme_ = std::make_unique<Processus>(std::vector<std::string>{(paquet() / "tessane").string()}, env,
+                                             racine_ / "journal.txt");
 }
 
 std::optional<std::string> Seance::donnees() const

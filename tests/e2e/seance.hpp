@@ -66,6 +66,9 @@ protected:
     [[nodiscard]] std::vector<std::string> adressesRecues() const;
 
     void lancer();
+    // Starts the program on a session bus of the test's own that outlives it, so that a
+    // program it starts in turn (the relaunch after an update) finds the bus still there.
+    void lancerSurBusDurable();
     // The "resultats" the scenario page saved with {"fini": true}.
     [[nodiscard]] nlohmann::json attendreResultats(std::chrono::milliseconds delai = 60s);
     [[nodiscard]] std::optional<std::string> donnees() const;
@@ -94,6 +97,7 @@ protected:
 
 private:
     path racine_;
+    std::unique_ptr<Processus> bus_;
     std::unique_ptr<Processus> programme_;
 };
 

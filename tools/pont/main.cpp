@@ -3,13 +3,17 @@
 //
 //   {"id": 1, "corps": {"op": "charger"}, "principal": true, "protocole": "compta"}
 //   {"id": 1, "valeur": null}
+//
+// After a successful update install, where the window would restart, it writes {"relance": true}.
 
 #include "app/emplacements.hpp"
 #include "bridge/dispatcher.hpp"
 #include "commun/horloge.hpp"
 #include "store/disque.hpp"
+#include "update/creation.hpp"
 
 #include <csignal>
+#include <filesystem>
 #include <glib.h>
 #include <iostream>
 #include <string>
@@ -80,9 +84,14 @@ int main()
     BoucleGlib boucle;
     Travaux arrierePlan{std::max(2u, std::thread::hardware_concurrency())};
     Travaux taches{4};
-    Services services{disque, nullptr, {.boucle = boucle, .arrierePlan = arrierePlan, .taches = taches}};
-
+    // The bundle is the folder holding this program; there is no window to quit, so a relaunch
+    // after an update is only reported.
     Pilote pilote;
+    auto const maj = creerMiseAJour(
+        disque.emplacements().dossierDonnees, std::filesystem::read_symlink("/proc/self/exe").parent_path(), [] {},
+        [&pilote] { pilote.ecrire({{"relance", true}}); });
+    Services services{disque, nullptr, {.boucle = boucle, .arrierePlan = arrierePlan, .taches = taches}, maj.get()};
+
     pilote.boucle = g_main_loop_new(nullptr, FALSE);
     std::thread lecteur{[&] {
         std::string ligne;

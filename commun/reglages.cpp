@@ -1,4 +1,4 @@
-#include "app/reglages.hpp"
+#include "commun/reglages.hpp"
 
 #include "app/constantes.hpp"
 #include "commun/fichiers.hpp"
@@ -20,6 +20,14 @@ nlohmann::json reglages(std::filesystem::path const& fichier) noexcept
     } catch (...) {
         return nlohmann::json::object();
     }
+}
+
+void remplacer(std::filesystem::path const& fichier, std::string_view nom, nlohmann::json valeur)
+{
+    auto tout = reglages(fichier);
+    tout[std::string(nom)] = std::move(valeur);
+    fichiers::creerDossiers(fichier.parent_path());
+    fichiers::ecrireAtomique(fichier, tout.dump());
 }
 
 }  // namespace
@@ -48,10 +56,25 @@ std::optional<CadreFenetre> lireCadre(std::filesystem::path const& fichier, std:
 
 void ecrireCadre(std::filesystem::path const& fichier, std::string_view nom, CadreFenetre const& cadre)
 {
-    auto tout = reglages(fichier);
-    tout[std::string(nom)] = {{"x", cadre.x}, {"y", cadre.y}, {"largeur", cadre.largeur}, {"hauteur", cadre.hauteur}};
-    fichiers::creerDossiers(fichier.parent_path());
-    fichiers::ecrireAtomique(fichier, tout.dump());
+    remplacer(fichier, nom,
+              {{"x", cadre.x}, {"y", cadre.y}, {"largeur", cadre.largeur}, {"hauteur", cadre.hauteur}});
+}
+
+std::optional<std::string> lireTexteReglage(std::filesystem::path const& fichier, std::string_view nom) noexcept
+{
+    try {
+        auto const tout = reglages(fichier);
+        auto const valeur = tout.find(nom);
+        if (valeur == tout.end() || !valeur->is_string()) return std::nullopt;
+        return valeur->get<std::string>();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void ecrireTexteReglage(std::filesystem::path const& fichier, std::string_view nom, std::string_view texte)
+{
+    remplacer(fichier, nom, std::string(texte));
 }
 
 }  // namespace tessane

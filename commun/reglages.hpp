@@ -1,9 +1,10 @@
 #pragma once
-// The window's remembered frame, kept under a name in a small settings file of the user's
-// configuration folder.
+// The user's remembered settings, kept under names in a small JSON file of the user's
+// configuration folder: the window's frame, the highest version ever installed.
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessane {
@@ -25,5 +26,13 @@ struct CadreFenetre {
 // Stores the frame under the name, keeping the file's other settings; replaces the file
 // atomically. Fails with the system's reason.
 void ecrireCadre(std::filesystem::path const& fichier, std::string_view nom, CadreFenetre const& cadre);
+
+// The text stored under the name; nothing when there is none, it is not a text, or the
+// file is unreadable.
+[[nodiscard]] std::optional<std::string> lireTexteReglage(std::filesystem::path const& fichier, std::string_view nom) noexcept;
+
+// Stores the text under the name, keeping the file's other settings; replaces the file
+// atomically. Fails with the system's reason.
+void ecrireTexteReglage(std::filesystem::path const& fichier, std::string_view nom, std::string_view texte);
 
 }  // namespace tessane

@@ -1,0 +1,105 @@
+// A whole update, as the user lives it: the installed 1.0.0 asks for the check and the
+// install, quits, and the watcher starts the 1.0.1 that the maker published on the site.
+
+#include "tests/e2e/seance.hpp"
+#include "tests/maj/site_maj.hpp"
+
+#include <fstream>
+#include <iterator>
+
+namespace tessane::e2e {
+namespace {
+
+using nlohmann::json;
+
+std::string lire(path const& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), {}};
+}
+
+void ecrire(path const& chemin, std::string const& octets)
+{
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
+}
+
+class MiseAJour : public Seance {
+protected:
+    // Runs the maker's tool; its standard output, trimmed.
+    std::string fabricant(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), TESSANE_FABRICANT);
+        auto const s = outil(arguments);
+        EXPECT_EQ(s.code, 0) << "fabricant " << arguments.at(1);
+        auto texte = s.texte;
+        while (!texte.empty() && (texte.back() == '\n' || texte.back() == ' ')) texte.pop_back();
+        return texte;
+    }
+
+    // The bundle of this test in a given version, with the test build's program, sealed.
+    void preparer(path const& bundle, std::string const& version)
+    {
+        std::filesystem::copy_file(TESSANE_PROGRAMME_ESSAI, bundle / "tessane",
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto info = json::parse(lire(bundle / "Info.json"));
+        info["versionCourte"] = version;
+        ecrire(bundle / "Info.json", info.dump());
+        static_cast<void>(fabricant({"sceller", bundle.string(), TESSANE_CLE_ESSAI_PRIVEE}));
+    }
+};
+
+TEST_F(MiseAJour, installsThePublishedVersionThenTheNewProgramStartsInPlaceOfTheOld)
+{
+    test::SiteMaj const site;
+    std::filesystem::create_directories(path(TESSANE_AC_ESSAI).parent_path());
+    std::filesystem::copy_file(site.autorite(), TESSANE_AC_ESSAI, std::filesystem::copy_options::overwrite_existing);
+
+    // The maker publishes 1.0.1, whose page records that it runs.
+    auto const atelier = racine() / "atelier";
+    auto const nouvelle = atelier / "Tessane.app";
+    std::filesystem::create_directories(atelier);
+    ASSERT_EQ(outil({"cp", "-a", paquet().string(), nouvelle.string()}).code, 0);
+    std::filesystem::copy(path(TESSANE_PAGES_ESSAI) / "maj-nouvelle", nouvelle / "ressources" / "app",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(path(TESSANE_PAGES_ESSAI) / "essai.js", nouvelle / "ressources" / "app" / "essai.js",
+                               std::filesystem::copy_options::overwrite_existing);
+    preparer(nouvelle, "1.0.1");
+    auto const zip = path(fabricant({"emballer", nouvelle.string(), atelier.string()}));
+    ASSERT_EQ(zip.filename(), "Tessane-1.0.1-Mac.zip");
+    auto const manifeste = fabricant({"manifeste", zip.string(), TESSANE_CLE_ESSAI_PRIVEE, "2026-12-16", "Corrections."});
+    site.poser("vemo/telecharger/maj-mac.txt", manifeste + "\n");
+    site.poser("vemo/telecharger/Tessane-1.0.1-Mac.zip", lire(zip));
+
+    // The user runs 1.0.0, whose page checks and installs.
+    installerPages("maj");
+    preparer(paquet(), "1.0.0");
+    lancerSurBusDurable();
+    ASSERT_TRUE(attendreFin(120s).has_value()) << "l’ancienne version doit se terminer après l’installation";
+
+    auto const resultats = attendreResultats(60s);
+    EXPECT_EQ(resultats["version"], "1.0.1");
+    auto const& avant = resultats["avant"];
+    EXPECT_EQ(avant["etape"], "installe");
+    EXPECT_EQ(avant["verifie"]["valeur"]["aJour"], false);
+    EXPECT_EQ(avant["verifie"]["valeur"]["installee"], "1.0.0");
+    EXPECT_EQ(avant["verifie"]["valeur"]["version"], "1.0.1");
+    EXPECT_EQ(avant["verifie"]["valeur"]["notes"], "Corrections.");
+    EXPECT_EQ(avant["installe"], json({{"valeur", {{"ok", true}, {"version", "1.0.1"}, {"ancienne", "1.0.0"}}}}));
+
+    // The new version is in place; the old one and the data of before are kept aside.
+    EXPECT_EQ(json::parse(lire(paquet() / "Info.json"))["versionCourte"], "1.0.1");
+    auto const maj = dossierDonnees() / "maj";
+    EXPECT_EQ(json::parse(lire(maj / "anciennes" / "Tessane-1.0.0.app" / "Info.json"))["versionCourte"], "1.0.0");
+    std::vector<path> copies;
+    for (auto const& e : std::filesystem::directory_iterator(maj)) {
+        if (e.path().filename().string().starts_with("avant-1.0.0-")) copies.push_back(e.path());
+    }
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_EQ(json::parse(lire(copies.front() / "donnees.json"))["etape"], "verifie");
+    EXPECT_EQ(lire(maj / "plus-haute-version.txt"), "1.0.1");
+    EXPECT_EQ(json::parse(lire(fichierReglages()))["majPlusHaute"], "1.0.1");
+    EXPECT_FALSE(std::filesystem::exists(maj / "travail"));
+}
+
+}  // namespace
+}  // namespace tessane::e2e

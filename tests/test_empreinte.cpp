@@ -1,0 +1,65 @@
+#include "commun/erreurs.hpp"
+#include "tests/bac_a_sable.hpp"
+#include "tests/processus.hpp"
+#include "update/empreinte.hpp"
+#include "update/signature.hpp"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace tessane::test {
+namespace {
+
+class Empreinte : public BacASable {};
+
+struct CasEmpreinte {
+    char const* nom;
+    std::size_t taille;
+};
+
+// Around the 1 MiB chunk: nothing, less, exactly one (then an empty read), one and a byte.
+constexpr CasEmpreinte CAS_TAILLES[] = {
+    {"vide", 0}, {"petit", 3}, {"un_mio", std::size_t{1} << 20}, {"un_mio_et_un", (std::size_t{1} << 20) + 1},
+    {"trois_mio_et_demi", (std::size_t{7} << 19)},
+};
+
+TEST_F(Empreinte, EqualsTheDigestOfTheWholeContentAroundTheChunkSize)
+{
+    std::mt19937 alea{42};
+    for (auto const& cas : CAS_TAILLES) {
+        std::string octets(cas.taille, '\0');
+        for (auto& c : octets) c = static_cast<char>(alea());
+        auto const fichier = racine() / cas.nom;
+        poser(fichier, octets);
+        EXPECT_EQ(empreinteFichier(fichier), sha256Hex(octets)) << cas.nom;
+    }
+}
+
+TEST_F(Empreinte, OfAnEmptyFileIsTheDigestOfNothing)
+{
+    poser(racine() / "vide", "");
+    EXPECT_EQ(empreinteFichier(racine() / "vide"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST_F(Empreinte, AgreesWithTheSystemTool)
+{
+    std::mt19937_64 alea{7};
+    std::string octets(5'000'003, '\0');
+    for (auto& c : octets) c = static_cast<char>(alea());
+    auto const fichier = racine() / "paquet.zip";
+    poser(fichier, octets);
+    auto const resultat = lancer({.arguments = {"sha256sum", fichier.string()}});
+    ASSERT_EQ(resultat.code, 0) << resultat.erreurs;
+    EXPECT_EQ(empreinteFichier(fichier), resultat.sortie.substr(0, 64));
+}
+
+TEST_F(Empreinte, OfAFileThatCannotBeReadIsAPlatformErrorNamingIt)
+{
+    EXPECT_EQ(messageDe<ErreurSysteme>([&] { (void)empreinteFichier(racine() / "absent.zip"); }),
+              "Impossible de lire « absent.zip » : le fichier ou le dossier n’existe pas.");
+    EXPECT_EQ(messageDe<ErreurSysteme>([&] { (void)empreinteFichier(maison()); }),
+              "Impossible de lire « maison » : c’est un dossier.");
+}
+
+}  // namespace
+}  // namespace tessane::test

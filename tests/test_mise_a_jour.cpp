@@ -1,0 +1,185 @@
+#include "app/constantes.hpp"
+#include "commun/base64.hpp"
+#include "commun/erreurs.hpp"
+#include "commun/reglages.hpp"
+#include "tests/bac_a_sable.hpp"
+#include "tests/signeur.hpp"
+#include "update/mise_a_jour.hpp"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace tessane {
+namespace {
+
+class Majeur : public test::BacASable {
+protected:
+    [[nodiscard]] std::filesystem::path application() const { return racine() / "Tessane.app"; }
+    [[nodiscard]] std::filesystem::path reglages() const { return maison() / ".config" / "Tessane" / "reglages.json"; }
+
+    void installer(std::string const& version) const
+    {
+        test::poser(application() / "Info.json",
+                    R"({"identifiant":"fr.tessane.Tessane","nom":"Tessane","versionCourte":")" + version +
+                        R"(","programme":"tessane"})");
+    }
+
+    [[nodiscard]] ConfigMaj config(std::string cle = {}) const
+    {
+        ConfigMaj c;
+        c.site = "https://localhost";
+        c.cle = std::move(cle);
+        c.dossierDonnees = dossierDonnees();
+        c.application = application();
+        c.reglages = reglages();
+        return c;
+    }
+
+    // The highest-version memory, each side written only when given.
+    void memoire(std::optional<std::string> const& fichier, std::optional<std::string> const& reglage) const
+    {
+        if (fichier) test::poser(dossierDonnees() / "maj" / "plus-haute-version.txt", *fichier);
+        if (reglage) ecrireTexteReglage(reglages(), "majPlusHaute", *reglage);
+    }
+};
+
+Manifeste offre(std::string v)
+{
+    return {.v = v, .d = "2026-12-01", .fichier = "Tessane-" + v + "-Mac.zip", .sha256 = std::string(64, 'a'),
+            .taille = 1, .notes = ""};
+}
+
+TEST_F(Majeur, refusesASiteThatIsNotAnAbsoluteHttpsAddress)
+{
+    for (char const* site : {"", "localhost", "http://localhost", "ftp://localhost", "https://", "/vemo"}) {
+        auto c = config();
+        c.site = site;
+        EXPECT_THROW(MiseAJour{c}, std::invalid_argument) << site;
+    }
+    EXPECT_NO_THROW(MiseAJour{config()});
+}
+
+TEST_F(Majeur, keepsItsMemoryInTheMajFolderOfTheDataFolder)
+{
+    MiseAJour const maj(config());
+    EXPECT_EQ(maj.dossier(), dossierDonnees() / "maj");
+    EXPECT_EQ(maj.fichierPlusHaute(), dossierDonnees() / "maj" / "plus-haute-version.txt");
+}
+
+TEST_F(Majeur, readsTheInstalledVersionFromTheBundleMetadata)
+{
+    MiseAJour const maj(config());
+    EXPECT_EQ(maj.installee(), "0.0.0") << "no Info.json";
+    installer("1.3.0");
+    EXPECT_EQ(maj.installee(), "1.3.0");
+    installer("abc");
+    EXPECT_EQ(maj.installee(), "abc") << "not checked for syntax";
+    for (char const* info : {R"({"nom":"Tessane"})", R"({"versionCourte":130})", R"(["versionCourte"])", "{"}) {
+        test::poser(application() / "Info.json", info);
+        EXPECT_EQ(maj.installee(), "0.0.0") << info;
+    }
+}
+
+TEST_F(Majeur, takesTheHighestOfTheInstalledAndTheValidRememberedVersions)
+{
+    struct Cas {
+        char const* quoi;
+        std::string installee;
+        std::optional<std::string> fichier;
+        std::optional<std::string> reglage;
+        std::string attendue;
+    };
+    Cas const cas[] = {
+        {"nothing remembered", "1.3.0", std::nullopt, std::nullopt, "1.3.0"},
+        {"the file higher", "1.3.0", "1.5.0", std::nullopt, "1.5.0"},
+        {"the file higher, with a line break", "1.3.0", " 1.5.0\n", std::nullopt, "1.5.0"},
+        {"the preference higher", "1.3.0", std::nullopt, "1.5.0", "1.5.0"},
+        {"both, the preference highest", "1.3.0", "1.4.0", "1.6.0", "1.6.0"},
+        {"both, the file highest", "1.3.0", "1.6.0", "1.4.0", "1.6.0"},
+        {"remembered lower than installed", "1.3.0", "1.2.0", "1.1.0", "1.3.0"},
+        {"an empty file", "1.3.0", "", std::nullopt, "1.3.0"},
+        {"a word", "1.3.0", "récente", "dernière", "1.3.0"},
+        {"two numbers", "1.3.0", "1.9", "2.0", "1.3.0"},
+        {"an invalid installed version stays", "abc", "1.5.0", "1.6.0", "abc"},
+        {"no installed version", "", "1.5.0", std::nullopt, "1.5.0"},
+    };
+    for (auto const& c : cas) {
+        std::filesystem::remove_all(dossierDonnees() / "maj");
+        std::filesystem::remove(reglages());
+        std::filesystem::remove(application() / "Info.json");
+        if (!c.installee.empty()) installer(c.installee);
+        memoire(c.fichier, c.reglage);
+        EXPECT_EQ(MiseAJour(config()).plusHaute(), c.attendue) << c.quoi;
+    }
+}
+
+TEST_F(Majeur, remembersAVersionInBothPlacesWithoutComparing)
+{
+    installer("1.3.0");
+    MiseAJour maj(config());
+    maj.retenir("1.5.0");
+    EXPECT_EQ(test::contenu(maj.fichierPlusHaute()), "1.5.0");
+    EXPECT_EQ(lireTexteReglage(reglages(), "majPlusHaute"), "1.5.0");
+    maj.retenir("1.4.0");
+    EXPECT_EQ(test::contenu(maj.fichierPlusHaute()), "1.4.0");
+    EXPECT_EQ(lireTexteReglage(reglages(), "majPlusHaute"), "1.4.0");
+    EXPECT_EQ(maj.plusHaute(), "1.4.0");
+}
+
+TEST_F(Majeur, remembersInThePreferencesEvenWhenTheDataFolderCannotBeWritten)
+{
+    std::filesystem::create_directories(dossierDonnees().parent_path());
+    test::poser(dossierDonnees(), "un fichier à la place du dossier");
+    MiseAJour maj(config());
+    maj.retenir("1.5.0");
+    EXPECT_EQ(lireTexteReglage(reglages(), "majPlusHaute"), "1.5.0");
+}
+
+TEST_F(Majeur, offersOnlyAboveTheInstalledAndNotBelowTheHighestEverInstalled)
+{
+    struct Cas {
+        char const* quoi;
+        std::string installee;
+        std::optional<std::string> retenue;
+        std::string offerte;
+        bool aInstaller;
+    };
+    Cas const cas[] = {
+        {"higher than installed", "1.3.0", std::nullopt, "1.4.0", true},
+        {"equal to installed", "1.3.0", std::nullopt, "1.3.0", false},
+        {"lower than installed", "1.3.0", std::nullopt, "1.2.9", false},
+        {"gone back by hand, below the highest", "1.3.0", "1.5.0", "1.4.0", false},
+        {"gone back by hand, the highest again", "1.3.0", "1.5.0", "1.5.0", true},
+        {"gone back by hand, above the highest", "1.3.0", "1.5.0", "1.6.0", true},
+        {"numeric, not textual", "1.9.0", std::nullopt, "1.10.0", true},
+        {"installed version invalid", "abc", std::nullopt, "1.4.0", false},
+        {"no metadata: anything 1.x.y", "", std::nullopt, "1.0.1", true},
+    };
+    for (auto const& c : cas) {
+        std::filesystem::remove_all(dossierDonnees() / "maj");
+        std::filesystem::remove(application() / "Info.json");
+        if (!c.installee.empty()) installer(c.installee);
+        if (c.retenue) test::poser(dossierDonnees() / "maj" / "plus-haute-version.txt", *c.retenue);
+        EXPECT_EQ(MiseAJour(config()).aInstaller(offre(c.offerte)), c.aInstaller) << c.quoi;
+    }
+}
+
+TEST_F(Majeur, isNotReadyWithoutAUsableKeyAndFetchesNothing)
+{
+    test::Signeur const signeur;
+    auto const cle = signeur.publique();
+    auto pointFaux = cle;
+    pointFaux[40] = static_cast<char>(pointFaux[40] ^ 0x01);
+    std::string const attendu = "Les mises à jour automatiques ne sont pas encore prêtes. " + manuel();
+    for (auto const& texte : {std::string(), std::string("pas du base64 !"), encoderBase64(cle.substr(1)),
+                              encoderBase64(pointFaux), encoderBase64(cle) + "\n"}) {
+        // The site does not even exist: a fetch would say so with another sentence.
+        auto c = config(texte);
+        c.site = "https://localhost:1";
+        MiseAJour maj(c);
+        EXPECT_EQ(test::messageDe<Refus>([&] { (void)maj.lireManifeste(); }), attendu) << texte;
+    }
+}
+
+}  // namespace
+}  // namespace tessane

@@ -1,0 +1,26 @@
+#include "update/creation.hpp"
+
+#include "app/constantes.hpp"
+#include "commun/reglages.hpp"
+
+namespace tessane {
+
+std::unique_ptr<MiseAJour> creerMiseAJour(std::filesystem::path const& dossierDonnees,
+                                          std::filesystem::path const& application, std::function<void()> quitter,
+                                          std::function<void()> relance)
+{
+    try {
+        return std::make_unique<MiseAJour>(ConfigMaj{.site = std::string(siteMaj()),
+                                                     .cle = std::string(cleMaj()),
+                                                     .autoriteEnPlus = std::string(autoriteMaj()),
+                                                     .dossierDonnees = dossierDonnees,
+                                                     .application = application,
+                                                     .reglages = fichierReglages(),
+                                                     .quitter = std::move(quitter),
+                                                     .relance = std::move(relance)});
+    } catch (std::exception const&) {
+        return nullptr;
+    }
+}
+
+}  // namespace tessane
