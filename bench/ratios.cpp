@@ -50,8 +50,13 @@ void RapporteurRatios::ReportRuns(std::vector<Run> const& runs)
     for (auto const& run : runs) {
         if (run.error_occurred) continue;
         auto const& nom = run.run_name.function_name;
-        if (run.run_type == Run::RT_Iteration) repetitions_[nom].push_back(secondes(run));
-        else if (run.aggregate_name == "median") medianes_[nom] = secondes(run);
+        if (run.run_type == Run::RT_Iteration) {
+            repetitions_[nom].push_back(secondes(run));
+            for (auto const& [cle, compteur] : run.counters) compteurs_[nom][cle].push_back(compteur.value);
+        } else if (run.aggregate_name == "median") {
+            medianes_[nom] = secondes(run);
+            for (auto const& [cle, compteur] : run.counters) compteursMedians_[nom][cle] = compteur.value;
+        }
     }
 }
 
@@ -62,13 +67,31 @@ void RapporteurRatios::Finalize()
         if (auto const r = repetitions_.find(nom); r != repetitions_.end()) return mediane(r->second);
         return std::nullopt;
     };
+    auto const compte = [&](std::string const& nom, std::string const& cle) -> std::optional<double> {
+        if (auto const m = compteursMedians_.find(nom); m != compteursMedians_.end() && m->second.contains(cle)) {
+            return m->second.at(cle);
+        }
+        if (auto const r = compteurs_.find(nom); r != compteurs_.end() && r->second.contains(cle)) {
+            return mediane(r->second.at(cle));
+        }
+        return std::nullopt;
+    };
+    auto const valeur = [&](Ratio const& ratio, std::string const& nom) {
+        return ratio.compteur.empty() ? temps(nom) : compte(nom, ratio.compteur);
+    };
+    auto const texte = [](Ratio const& ratio, double v) {
+        if (ratio.compteur.empty()) return duree(v);
+        char t[48];
+        std::snprintf(t, sizeof t, "%.1f %s", v, ratio.unite.c_str());
+        return std::string(t);
+    };
     auto& sortie = GetOutputStream();
     bool entete = false;
     for (auto const& ratio : ratios()) {
-        auto const mesure = temps(ratio.mesure);
-        auto const plancher = temps(ratio.plancher);
+        auto const mesure = valeur(ratio, ratio.mesure);
+        auto const plancher = valeur(ratio, ratio.plancher);
         if (!mesure || !plancher || *plancher <= 0) continue;  // filtered out of this run
-        if (!entete) sortie << "\nRapports au plancher mesuré dans la même exécution (médianes du temps réel) :\n";
+        if (!entete) sortie << "\nRapports au plancher mesuré dans la même exécution (médianes) :\n";
         entete = true;
         auto const r = *mesure / *plancher;
         char objectif[64] = "pour information";
@@ -78,7 +101,7 @@ void RapporteurRatios::Finalize()
         }
         char ligne[512];
         std::snprintf(ligne, sizeof ligne, "%s : %.2f × le plancher (%s) — %s contre %s\n", ratio.libelle.c_str(), r,
-                      objectif, duree(*mesure).c_str(), duree(*plancher).c_str());
+                      objectif, texte(ratio, *mesure).c_str(), texte(ratio, *plancher).c_str());
         sortie << ligne;
     }
     sortie.flush();

@@ -17,6 +17,10 @@ struct Ratio {
     std::string plancher;  // the floor's name
     // The largest acceptable measured / floor time; none for a ratio shown to explain another.
     std::optional<double> objectif;
+    // When given, the ratio is of this counter of the two benchmarks (in `unite`), not of
+    // their times.
+    std::string compteur = {};
+    std::string unite = {};
 };
 
 // Every benchmark here reports the wall-clock time per iteration, in milliseconds: waiting
@@ -40,6 +44,9 @@ public:
 private:
     std::map<std::string, std::vector<double>> repetitions_;  // seconds per iteration
     std::map<std::string, double> medianes_;                  // from the median aggregate
+    // The same for the counters, by benchmark then counter.
+    std::map<std::string, std::map<std::string, std::vector<double>>> compteurs_;
+    std::map<std::string, std::map<std::string, double>> compteursMedians_;
 };
 
 }  // namespace tessane::banc

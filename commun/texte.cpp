@@ -1,5 +1,7 @@
 #include "commun/texte.hpp"
 
+#include "commun/utf8_avx2.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -79,7 +81,9 @@ bool utf8Valide(std::string_view texte) noexcept
     return prefixeUtf8Valide(texte) == texte.size();
 }
 
-std::optional<std::size_t> prefixeUtf8Valide(std::string_view texte) noexcept
+namespace {
+
+std::optional<std::size_t> prefixeScalaire(std::string_view texte) noexcept
 {
     auto const* p = reinterpret_cast<unsigned char const*>(texte.data());
     std::size_t reste = texte.size();
@@ -107,6 +111,28 @@ std::optional<std::size_t> prefixeUtf8Valide(std::string_view texte) noexcept
         reste -= n;
     }
     return texte.size() - reste;
+}
+
+}  // namespace
+
+bool avx2Disponible() noexcept
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+std::optional<std::size_t> prefixeUtf8Valide(std::string_view texte) noexcept
+{
+    static bool const large = avx2Disponible();
+    if (!large || texte.size() < 4096) return prefixeScalaire(texte);
+    // All but the last character at full width; the tail, which may be cut, as usual. The
+    // split falls where a character starts, so each side is valid when the whole is.
+    auto n = texte.size();
+    for (int suites = 0; suites < 4 && (static_cast<unsigned char>(texte[n - 1]) & 0xC0) == 0x80; ++suites) --n;
+    --n;
+    if (!utf8ValideAvx2(texte.data(), n)) return std::nullopt;
+    auto const fin = prefixeScalaire(texte.substr(n));
+    if (!fin) return std::nullopt;
+    return n + *fin;
 }
 
 std::size_t nombreGraphemes(std::string_view texte)

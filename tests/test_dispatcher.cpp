@@ -444,6 +444,8 @@ struct Controle {
     std::vector<std::thread::id> filsTravail;
     int calculs = 0;
     std::optional<Repondeur> panneau;  // a panel's reply, until the test closes it
+    std::shared_ptr<Recu> suivi;       // the message whose next step is watched
+    std::vector<std::pair<std::thread::id, std::size_t>> suites;  // thread, replies already sent
 
     void ouvrir(std::string const& porte)
     {
@@ -490,6 +492,11 @@ Calcul preparerDocument(Services&, Arguments const& a)
     };
 }
 
+void noterSuite(Services&)
+{
+    controle->suites.emplace_back(std::this_thread::get_id(), controle->suivi->nombre());
+}
+
 Ouverture ouvrirPanneau(Services&, Arguments const& a)
 {
     if (a.texte("echec") == "avant") throw Refus("Panneau impossible");
@@ -503,6 +510,7 @@ Ouverture ouvrirPanneau(Services&, Arguments const& a)
 Operation const LIGNES_DE_TEST[] = {
     {.nom = "travail", .mode = Mode::arrierePlan, .preparer = preparerTravail},
     {.nom = "tache", .mode = Mode::tacheAsynchrone, .preparer = preparerTravail},
+    {.nom = "tacheSuivie", .mode = Mode::tacheAsynchrone, .preparer = preparerTravail, .apres = noterSuite},
     {.nom = "document", .mode = Mode::arrierePlan, .preparer = preparerDocument},
     {.nom = "panneau", .mode = Mode::panneau, .ouvrir = ouvrirPanneau},
 };
@@ -571,6 +579,22 @@ TEST_F(Modes, asynchronousTasksRunOnTheTaskThreads)
     ASSERT_EQ(etat.filsTravail.size(), 1U);
     EXPECT_EQ(etat.filsTravail.front(), idTaches);
     EXPECT_EQ(r->fils.front(), filPrincipal);
+}
+
+// The relaunch after an install: on the main thread, once the page has its answer, and
+// never after a failure.
+TEST_F(Modes, aTaskNextStepFollowsItsSuccessReplyOnTheMainThreadOnly)
+{
+    etat.toutOuvrir();
+    etat.suivi = envoyerTest({{"op", "tacheSuivie"}, {"porte", "s"}});
+    EXPECT_EQ(attendre(*etat.suivi), valeur({{"porte", "s"}, {"fait", true}}));
+    ASSERT_EQ(etat.suites.size(), 1U);
+    EXPECT_EQ(etat.suites.front().first, filPrincipal);
+    EXPECT_EQ(etat.suites.front().second, 1U) << "la suite vient après la réponse";
+
+    etat.suivi = envoyerTest({{"op", "tacheSuivie"}, {"echec", "refus"}});
+    EXPECT_EQ(attendre(*etat.suivi), erreur("Refusé en arrière-plan"));
+    EXPECT_EQ(etat.suites.size(), 1U) << "pas de suite après un échec";
 }
 
 TEST_F(Modes, failuresInTheBackgroundBecomeErrorReplies)

@@ -48,7 +48,9 @@ TEST_F(Empreinte, AgreesWithTheSystemTool)
     for (auto& c : octets) c = static_cast<char>(alea());
     auto const fichier = racine() / "paquet.zip";
     poser(fichier, octets);
-    auto const resultat = lancer({.arguments = {"sha256sum", fichier.string()}});
+    Lancement commande;
+    commande.arguments = {"sha256sum", fichier.string()};
+    auto const resultat = lancer(commande);
     ASSERT_EQ(resultat.code, 0) << resultat.erreurs;
     EXPECT_EQ(empreinteFichier(fichier), resultat.sortie.substr(0, 64));
 }

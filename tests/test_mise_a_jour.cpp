@@ -12,7 +12,7 @@
 namespace tessane {
 namespace {
 
-class Majeur : public test::BacASable {
+class MiseAJourSansSite : public test::BacASable {
 protected:
     [[nodiscard]] std::filesystem::path application() const { return racine() / "Tessane.app"; }
     [[nodiscard]] std::filesystem::path reglages() const { return maison() / ".config" / "Tessane" / "reglages.json"; }
@@ -49,7 +49,7 @@ Manifeste offre(std::string v)
             .taille = 1, .notes = ""};
 }
 
-TEST_F(Majeur, refusesASiteThatIsNotAnAbsoluteHttpsAddress)
+TEST_F(MiseAJourSansSite, refusesASiteThatIsNotAnAbsoluteHttpsAddress)
 {
     for (char const* site : {"", "localhost", "http://localhost", "ftp://localhost", "https://", "/vemo"}) {
         auto c = config();
@@ -59,14 +59,14 @@ TEST_F(Majeur, refusesASiteThatIsNotAnAbsoluteHttpsAddress)
     EXPECT_NO_THROW(MiseAJour{config()});
 }
 
-TEST_F(Majeur, keepsItsMemoryInTheMajFolderOfTheDataFolder)
+TEST_F(MiseAJourSansSite, keepsItsMemoryInTheMajFolderOfTheDataFolder)
 {
     MiseAJour const maj(config());
     EXPECT_EQ(maj.dossier(), dossierDonnees() / "maj");
     EXPECT_EQ(maj.fichierPlusHaute(), dossierDonnees() / "maj" / "plus-haute-version.txt");
 }
 
-TEST_F(Majeur, readsTheInstalledVersionFromTheBundleMetadata)
+TEST_F(MiseAJourSansSite, readsTheInstalledVersionFromTheBundleMetadata)
 {
     MiseAJour const maj(config());
     EXPECT_EQ(maj.installee(), "0.0.0") << "no Info.json";
@@ -80,7 +80,7 @@ TEST_F(Majeur, readsTheInstalledVersionFromTheBundleMetadata)
     }
 }
 
-TEST_F(Majeur, takesTheHighestOfTheInstalledAndTheValidRememberedVersions)
+TEST_F(MiseAJourSansSite, takesTheHighestOfTheInstalledAndTheValidRememberedVersions)
 {
     struct Cas {
         char const* quoi;
@@ -113,7 +113,7 @@ TEST_F(Majeur, takesTheHighestOfTheInstalledAndTheValidRememberedVersions)
     }
 }
 
-TEST_F(Majeur, remembersAVersionInBothPlacesWithoutComparing)
+TEST_F(MiseAJourSansSite, remembersAVersionInBothPlacesWithoutComparing)
 {
     installer("1.3.0");
     MiseAJour maj(config());
@@ -126,7 +126,7 @@ TEST_F(Majeur, remembersAVersionInBothPlacesWithoutComparing)
     EXPECT_EQ(maj.plusHaute(), "1.4.0");
 }
 
-TEST_F(Majeur, remembersInThePreferencesEvenWhenTheDataFolderCannotBeWritten)
+TEST_F(MiseAJourSansSite, remembersInThePreferencesEvenWhenTheDataFolderCannotBeWritten)
 {
     std::filesystem::create_directories(dossierDonnees().parent_path());
     test::poser(dossierDonnees(), "un fichier à la place du dossier");
@@ -135,7 +135,7 @@ TEST_F(Majeur, remembersInThePreferencesEvenWhenTheDataFolderCannotBeWritten)
     EXPECT_EQ(lireTexteReglage(reglages(), "majPlusHaute"), "1.5.0");
 }
 
-TEST_F(Majeur, offersOnlyAboveTheInstalledAndNotBelowTheHighestEverInstalled)
+TEST_F(MiseAJourSansSite, offersOnlyAboveTheInstalledAndNotBelowTheHighestEverInstalled)
 {
     struct Cas {
         char const* quoi;
@@ -164,7 +164,7 @@ TEST_F(Majeur, offersOnlyAboveTheInstalledAndNotBelowTheHighestEverInstalled)
     }
 }
 
-TEST_F(Majeur, isNotReadyWithoutAUsableKeyAndFetchesNothing)
+TEST_F(MiseAJourSansSite, isNotReadyWithoutAUsableKeyAndFetchesNothing)
 {
     test::Signeur const signeur;
     auto const cle = signeur.publique();

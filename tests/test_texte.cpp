@@ -1,7 +1,9 @@
 #include "commun/chemins.hpp"
 #include "commun/texte.hpp"
+#include "commun/utf8_avx2.hpp"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace tessane {
@@ -31,6 +33,18 @@ TEST_P(Utf8, acceptsWellFormedTextAndRefusesEveryMalformedSequence)
     for (auto const& variante : {texte, "abcdefghij"s + texte, "abc"s + texte + "defghijklmnop"}) {
         EXPECT_EQ(utf8Valide(variante), valide) << ::testing::PrintToString(variante);
     }
+    // In long texts, read 32 bytes at a time: on each side of a block's edge, and at the end.
+    for (auto const& remplissage : {repeter("Facture électricité ", 260), repeter("a", 5000)}) {
+        for (std::size_t position : {0UL, 29UL, 30UL, 31UL, 32UL, 33UL, 4064UL, remplissage.size()}) {
+            // Between two characters of the filler.
+            while (position < remplissage.size() && (static_cast<unsigned char>(remplissage[position]) & 0xC0) == 0x80) {
+                --position;
+            }
+            auto long_ = remplissage;
+            long_.insert(position, texte);
+            EXPECT_EQ(utf8Valide(long_), valide) << ::testing::PrintToString(texte) << " à " << position;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,6 +64,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CasUtf8{"\xF4\x90\x80\x80", false},        // above U+10FFFF
                       CasUtf8{"\xF5\x80\x80\x80", false}, CasUtf8{"\xFE", false}, CasUtf8{"\xFF", false},
                       CasUtf8{"r\xE9sum\xE9", false}));          // Latin-1
+
+// The wide reader against the byte-by-byte one, on texts mixing every kind of sequence
+// with random faults.
+TEST(Utf8Large, agreesWithTheByteByByteReaderOnRandomTexts)
+{
+    if (!avx2Disponible()) GTEST_SKIP() << "pas d’AVX2 ici";
+    std::string const morceaux[] = {"a", "z ", "é", "€", "\U0001F600", "\u07FF", "\U0010FFFF", "\xED\x9F\xBF",
+                                    "\x80", "\xC3", "\xE2\x82", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80",
+                                    "\xF4\x90\x80\x80", "\xF5", "\xFF"};
+    std::mt19937 alea{2026};
+    int valides = 0;
+    for (int essai = 0; essai < 20000; ++essai) {
+        std::string texte;
+        auto const longueur = alea() % 120;
+        for (std::size_t i = 0; i < longueur; ++i) {
+            // Faults are rare, so that many texts stay valid.
+            auto const n = alea() % 100 < 97 ? alea() % 8 : alea() % std::size(morceaux);
+            texte += morceaux[n];
+        }
+        bool const attendu = utf8Valide(texte);
+        valides += attendu ? 1 : 0;
+        ASSERT_EQ(utf8ValideAvx2(texte.data(), texte.size()), attendu) << ::testing::PrintToString(texte);
+    }
+    EXPECT_GT(valides, 2000) << "le tirage doit donner aussi des textes valides";
+}
 
 struct CasGraphemes {
     std::string texte;

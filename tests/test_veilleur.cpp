@@ -80,7 +80,8 @@ TEST_F(Veilleur, RelaunchAsksTheApplicationToQuit)
                             .dossierDonnees = dossierDonnees(),
                             .application = racine() / "absente" / "Tessane.app",
                             .reglages = racine() / "reglages.json",
-                            .quitter = [&] { ++quitte; }}};
+                            .quitter = [&] { ++quitte; },
+                            .relance = {}}};
     maj.relancer();
     EXPECT_EQ(quitte, 1);
 }

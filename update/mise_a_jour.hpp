@@ -30,7 +30,7 @@ struct ConfigMaj {
     std::function<void()> quitter;
     // Where there is no application to restart (the headless driver): done instead of the
     // watcher and the quit.
-    std::function<void()> relance;
+    std::function<void()> relance{};
 };
 
 class MiseAJour {

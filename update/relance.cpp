@@ -7,17 +7,13 @@ namespace tessane {
 
 void MiseAJour::relancer() noexcept
 {
-    if (config_.relance) {
-        try {
-            config_.relance();
-        } catch (...) {
-            // Only a report; nothing to undo.
-        }
-        return;
-    }
-    // A watcher that cannot start only means no reopening: the application still quits.
-    (void)lancerVeilleur(config_.application, ::getpid());
     try {
+        if (config_.relance) {
+            config_.relance();
+            return;
+        }
+        // A watcher that cannot start only means no reopening: the application still quits.
+        (void)lancerVeilleur(config_.application, ::getpid());
         if (config_.quitter) config_.quitter();
     } catch (...) {
         // Quitting is the application's own business; nothing to report from here.

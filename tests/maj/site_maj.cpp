@@ -274,7 +274,43 @@ struct SiteMaj::Etat {
     void reconfigurer(std::string_view chemin, std::string directives);
     void arreter() noexcept;
     [[nodiscard]] pid_t lancer() const;
+    [[nodiscard]] std::string journalAJour();
+
+    int reperes = 0;
 };
+
+// The server logs a request just after its last byte is sent, so a test may look before the
+// line is there. A marker request made afterwards is logged afterwards: wait for it.
+std::string SiteMaj::Etat::journalAJour()
+{
+    auto const repere = "/.repere-" + std::to_string(++reperes);
+    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(80);
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("site de test injoignable");
+    }
+    try {
+        envoyerTout(fd, "GET " + repere + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+        char tampon[4096];
+        while (::recv(fd, tampon, sizeof tampon, 0) > 0) {
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    auto const limite = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        auto journal = lireFichier(dossier / "acces.log");
+        if (journal.find(repere + "\n") != std::string::npos || std::chrono::steady_clock::now() > limite)
+            return journal;
+        std::this_thread::sleep_for(5ms);
+    }
+}
 
 std::string SiteMaj::Etat::configuration() const
 {
@@ -452,7 +488,7 @@ void SiteMaj::annonceTropLongue(std::string_view chemin, std::int64_t annonce, s
 
 int SiteMaj::demandes(std::string_view chemin) const
 {
-    std::istringstream journal(lireFichier(etat_->dossier / "acces.log"));
+    std::istringstream journal(etat_->journalAJour());
     auto const cherche = "/" + sansBarre(chemin);
     int nombre = 0;
     for (std::string ligne; std::getline(journal, ligne);)

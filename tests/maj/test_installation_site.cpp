@@ -67,7 +67,8 @@ protected:
                 .dossierDonnees = dossierDonnees(),
                 .application = application(),
                 .reglages = maison() / ".config" / "Tessane" / "reglages.json",
-                .quitter = {}};
+                .quitter = {},
+                .relance = {}};
     }
 
     void publier(Publication const& p) const

@@ -1,0 +1,253 @@
+#include "bench/fenetre/lanceur.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tessane::banc {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string lire(path const& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+}
+
+// fork and exec in a process group of its own; standard output to `sortie` (or nowhere).
+pid_t demarrer(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement, int sortie)
+{
+    std::vector<char*> args;
+    for (auto const& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (auto const& e : environnement) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    pid_t const pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        int const vide = ::open("/dev/null", O_RDWR);
+        ::dup2(vide, 0);
+        ::dup2(sortie >= 0 ? sortie : vide, 1);
+        ::dup2(vide, 2);
+        ::execvpe(args[0], args.data(), env.data());
+        ::_exit(127);
+    }
+    if (pid < 0) throw std::runtime_error("fork impossible");
+    return pid;
+}
+
+class ServeurX {
+public:
+    ServeurX()
+    {
+        if (char const* d = std::getenv("DISPLAY"); d != nullptr && *d != '\0') {
+            affichage = d;
+            return;
+        }
+        int tube[2];
+        if (::pipe2(tube, O_CLOEXEC) != 0) return;
+        // The display number comes back on the pipe, which must stay open across exec.
+        ::fcntl(tube[1], F_SETFD, 0);
+        pid_ = demarrer({"Xvfb", "-displayfd", std::to_string(tube[1]), "-screen", "0", "1600x1000x24", "-nolisten",
+                         "tcp", "-noreset"},
+                        {"PATH=/usr/bin:/bin"}, -1);
+        ::close(tube[1]);
+        std::string numero;
+        char c = 0;
+        while (::read(tube[0], &c, 1) == 1 && c != '\n') numero.push_back(c);
+        ::close(tube[0]);
+        if (!numero.empty()) affichage = ":" + numero;
+    }
+    ServeurX(ServeurX const&) = delete;
+    ServeurX& operator=(ServeurX const&) = delete;
+    ~ServeurX()
+    {
+        if (pid_ <= 0) return;
+        ::kill(-pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::string affichage;
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::vector<pid_t> tousLesProcessus()
+{
+    std::vector<pid_t> pids;
+    for (auto const& entree : std::filesystem::directory_iterator("/proc")) {
+        auto const nom = entree.path().filename().string();
+        if (nom.find_first_not_of("0123456789") == std::string::npos) pids.push_back(std::stoi(nom));
+    }
+    return pids;
+}
+
+std::string nomDe(pid_t pid)
+{
+    auto nom = lire(path("/proc") / std::to_string(pid) / "comm");
+    if (!nom.empty() && nom.back() == '\n') nom.pop_back();
+    return nom;
+}
+
+// Pss of a process in KiB, from its rollup; 0 once it has gone.
+long pssKio(pid_t pid)
+{
+    std::istringstream flux(lire(path("/proc") / std::to_string(pid) / "smaps_rollup"));
+    for (std::string ligne; std::getline(flux, ligne);) {
+        if (ligne.starts_with("Pss:")) return std::atol(ligne.c_str() + 4);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string const& ecran()
+{
+    static ServeurX const serveur;
+    return serveur.affichage;
+}
+
+Lancement::Lancement(std::vector<std::string> const& arguments, path const& maison, bool garderSortie)
+{
+    static std::atomic<int> compteur{0};
+    marque_ = "TESSANE_BANC_MARQUE=" + std::to_string(::getpid()) + "-" + std::to_string(++compteur);
+    std::filesystem::remove_all(maison);
+    for (auto const* dossier : {".config", ".local/share", ".cache", "run"}) {
+        std::filesystem::create_directories(maison / dossier);
+    }
+    std::filesystem::permissions(maison / "run", std::filesystem::perms::owner_all);
+    std::vector<std::string> const environnement{"PATH=/usr/bin:/bin",
+                                                 "HOME=" + maison.string(),
+                                                 "XDG_CONFIG_HOME=" + (maison / ".config").string(),
+                                                 "XDG_DATA_HOME=" + (maison / ".local/share").string(),
+                                                 "XDG_CACHE_HOME=" + (maison / ".cache").string(),
+                                                 "XDG_RUNTIME_DIR=" + (maison / "run").string(),
+                                                 "DISPLAY=" + ecran(),
+                                                 "GTK_USE_PORTAL=0",
+                                                 "NO_AT_BRIDGE=1",
+                                                 "LANG=C.UTF-8",
+                                                 marque_};
+    std::vector<std::string> commande{"dbus-run-session", "--"};
+    commande.insert(commande.end(), arguments.begin(), arguments.end());
+    int tube[2] = {-1, -1};
+    if (garderSortie && ::pipe2(tube, O_CLOEXEC) != 0) throw std::runtime_error("pipe impossible");
+    pid_ = demarrer(commande, environnement, tube[1]);
+    if (garderSortie) {
+        ::close(tube[1]);
+        sortie_ = tube[0];
+    }
+}
+
+Lancement::~Lancement()
+{
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    for (int essai = 0; essai < 100; ++essai) {
+        auto const restants = processus();
+        if (restants.empty()) break;
+        for (pid_t p : restants) ::kill(p, SIGKILL);
+        std::this_thread::sleep_for(50ms);
+    }
+    if (sortie_ >= 0) ::close(sortie_);
+}
+
+std::vector<pid_t> Lancement::processus() const
+{
+    std::vector<pid_t> marques;
+    for (pid_t pid : tousLesProcessus()) {
+        auto const environ = lire(path("/proc") / std::to_string(pid) / "environ");
+        std::size_t debut = 0;
+        while (debut < environ.size()) {
+            auto fin = environ.find('\0', debut);
+            if (fin == std::string::npos) fin = environ.size();
+            if (environ.compare(debut, fin - debut, marque_) == 0) {
+                marques.push_back(pid);
+                break;
+            }
+            debut = fin + 1;
+        }
+    }
+    return marques;
+}
+
+std::optional<std::string> Lancement::ligne(std::chrono::milliseconds delai)
+{
+    auto const limite = std::chrono::steady_clock::now() + delai;
+    for (;;) {
+        if (auto const fin = lu_.find('\n'); fin != std::string::npos) {
+            auto texte = lu_.substr(0, fin);
+            lu_.erase(0, fin + 1);
+            return texte;
+        }
+        auto const reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        if (reste <= 0ms) return std::nullopt;
+        pollfd attente{.fd = sortie_, .events = POLLIN, .revents = 0};
+        if (::poll(&attente, 1, static_cast<int>(reste.count())) <= 0) continue;
+        char tampon[65536];
+        auto const n = ::read(sortie_, tampon, sizeof tampon);
+        if (n <= 0) return std::nullopt;
+        lu_.append(tampon, static_cast<std::size_t>(n));
+    }
+}
+
+double Lancement::memoireMio(std::string* detail) const
+{
+    long total = 0;
+    for (pid_t pid : processus()) {
+        auto const nom = nomDe(pid);
+        // The session bus and the accessibility registry it starts for the engine are the
+        // session's, not the browser's.
+        if (nom == "dbus-run-sessio" || nom == "dbus-daemon" || nom.starts_with("at-spi")) continue;
+        long const kio = pssKio(pid);
+        total += kio;
+        if (detail != nullptr) *detail += "  " + nom + " : " + std::to_string(kio / 1024) + " Mio\n";
+    }
+    return static_cast<double>(total) / 1024.0;
+}
+
+Guet::Guet(path const& dossier, std::string nom) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), nom_(std::move(nom))
+{
+    if (fd_ < 0 || ::inotify_add_watch(fd_, dossier.c_str(), IN_OPEN) < 0) {
+        throw std::runtime_error("inotify impossible sur " + dossier.string());
+    }
+}
+
+Guet::~Guet()
+{
+    ::close(fd_);
+}
+
+bool Guet::attendre(std::chrono::milliseconds delai)
+{
+    auto const limite = std::chrono::steady_clock::now() + delai;
+    for (;;) {
+        auto const reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        if (reste <= 0ms) return false;
+        pollfd attente{.fd = fd_, .events = POLLIN, .revents = 0};
+        if (::poll(&attente, 1, static_cast<int>(reste.count())) <= 0) continue;
+        alignas(inotify_event) char tampon[4096];
+        auto const n = ::read(fd_, tampon, sizeof tampon);
+        for (ssize_t i = 0; n > 0 && i < n;) {
+            auto const* evenement = reinterpret_cast<inotify_event const*>(tampon + i);
+            if (evenement->len > 0 && nom_ == evenement->name) return true;
+            i += static_cast<ssize_t>(sizeof(inotify_event) + evenement->len);
+        }
+    }
+}
+
+}  // namespace tessane::banc
