@@ -34,9 +34,12 @@ gboolean messageRecu(WebKitWebView*, WebKitUserMessage* message, gpointer donnee
             repondeur.envoyer(reponseErreur("Demande refusée"));
             return TRUE;
         }
-        auto const corps = nlohmann::json::parse(envoi->corps, nullptr, false);
-        recevoir(*static_cast<Services*>(donnee), corps.is_discarded() ? nlohmann::json() : corps,
-                 Expediteur{.principal = envoi->principal, .protocole = envoi->protocole}, std::move(repondeur));
+        auto corps = nlohmann::json::parse(envoi->corps, nullptr, false);
+        if (corps.is_discarded()) corps = nullptr;
+        if (envoi->document && corps.is_object()) corps["b64"] = std::string(*envoi->document);
+        recevoir(*static_cast<Services*>(donnee), corps,
+                 Expediteur{.principal = envoi->principal, .protocole = std::string(envoi->protocole)},
+                 std::move(repondeur));
     } catch (...) {
         // The Repondeur, dropped on the way out, has answered.
     }

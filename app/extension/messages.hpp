@@ -7,23 +7,35 @@
 #include <glib.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessane {
 
 inline constexpr char const* NOM_CANAL = "stockage";
 
+// A body's document (its "b64" text) travels beside the JSON of the rest of the body, as it
+// is: megabytes of base64 are then neither written nor read as JSON text. Read from the
+// message, the texts are views into it.
 struct Envoi {
-    std::string corps;      // the body, as JSON
-    bool principal = false;  // posted by the main frame
-    std::string protocole;  // the sending document's scheme; empty for an opaque origin
+    std::string_view corps;                    // the body, as JSON, without its document
+    bool principal = false;                    // posted by the main frame
+    std::string_view protocole;                // the sending document's scheme; empty for an opaque origin
+    std::optional<std::string_view> document;  // the body's "b64", when it is a text
 };
 
-inline constexpr char const* FORME_ENVOI = "(sbs)";
+inline constexpr char const* FORME_ENVOI = "(sbsms)";
 inline constexpr char const* FORME_REPONSE = "(bs)";
 
-[[nodiscard]] inline GVariant* ecrireEnvoi(Envoi const& e)
+// Takes the two g_malloc'd texts, without copying them; `document` may be null.
+[[nodiscard]] inline GVariant* ecrireEnvoi(char* corps, bool principal, char const* protocole, char* document)
 {
-    return g_variant_new(FORME_ENVOI, e.corps.c_str(), e.principal ? TRUE : FALSE, e.protocole.c_str());
+    GVariant* parties[] = {
+        g_variant_new_take_string(corps),
+        g_variant_new_boolean(principal ? TRUE : FALSE),
+        g_variant_new_string(protocole),
+        g_variant_new_maybe(G_VARIANT_TYPE_STRING, document != nullptr ? g_variant_new_take_string(document) : nullptr),
+    };
+    return g_variant_new_tuple(parties, G_N_ELEMENTS(parties));
 }
 
 [[nodiscard]] inline std::optional<Envoi> lireEnvoi(GVariant* v)
@@ -32,8 +44,12 @@ inline constexpr char const* FORME_REPONSE = "(bs)";
     char const* corps = nullptr;
     gboolean principal = FALSE;
     char const* protocole = nullptr;
-    g_variant_get(v, "(&sb&s)", &corps, &principal, &protocole);
-    return Envoi{.corps = corps, .principal = principal != FALSE, .protocole = protocole};
+    char const* document = nullptr;
+    g_variant_get(v, "(&sb&sm&s)", &corps, &principal, &protocole, &document);
+    return Envoi{.corps = corps,
+                 .principal = principal != FALSE,
+                 .protocole = protocole,
+                 .document = document != nullptr ? std::optional<std::string_view>(document) : std::nullopt};
 }
 
 struct ReponseCanal {

@@ -6,10 +6,23 @@
   "use strict";
   const Erreur = Error;
   const Promesse = Promise;
+  const prototypeDe = Object.getPrototypeOf;
+  const proprieteDe = Object.getOwnPropertyDescriptor;
+  const PROTOTYPE_OBJET = Object.prototype;
+  // A plain object's "b64" text goes beside the rest of the body, as it is: a document of
+  // megabytes is then never written as JSON text here nor read as JSON text there.
+  function separer(corps) {
+    if (corps === null || typeof corps !== "object" || prototypeDe(corps) !== PROTOTYPE_OBJET) return [corps, null];
+    const b64 = proprieteDe(corps, "b64");
+    if (b64 === undefined || !b64.enumerable || typeof b64.value !== "string") return [corps, null];
+    const { b64: document, ...reste } = corps;
+    return [reste, document];
+  }
   const stockage = Object.freeze({
     postMessage(corps) {
       return new Promesse((resoudre, rejeter) => {
-        envoyer(corps, resoudre, (texte) => rejeter(new Erreur(texte)));
+        const [reste, document] = separer(corps);
+        envoyer(reste, document, resoudre, (texte) => rejeter(new Erreur(texte)));
       });
     },
   });

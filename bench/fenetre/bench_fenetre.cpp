@@ -136,6 +136,7 @@ void demarrage(benchmark::State& etat, Navigateur n)
     atelier().poserPage("demarrage");
     auto const dossier = n == Navigateur::tessane ? atelier().pagesTessane() : atelier().pagesFichiers();
     double memoire = 0;
+    std::string detail;
     for (auto _ : etat) {
         Guet guet(dossier, SIGNAL);
         auto const debut = Horloge::now();
@@ -146,8 +147,10 @@ void demarrage(benchmark::State& etat, Navigateur n)
         }
         etat.SetIterationTime(std::chrono::duration<double>(Horloge::now() - debut).count());
         std::this_thread::sleep_for(REPOS_AVANT_MEMOIRE);
-        memoire += lancement.memoireMio();
+        detail.clear();
+        memoire += lancement.memoireMio(&detail);
     }
+    etat.SetLabel("Mio : " + detail);
     etat.counters["Pss_Mio"] = benchmark::Counter(memoire, benchmark::Counter::kAvgIterations);
 }
 

@@ -104,6 +104,14 @@ std::string nomDe(pid_t pid)
     return nom;
 }
 
+// Neither gone nor a zombie.
+bool vivant(pid_t pid)
+{
+    auto const stat = lire(path("/proc") / std::to_string(pid) / "stat");
+    auto const ferme = stat.rfind(')');
+    return ferme != std::string::npos && ferme + 2 < stat.size() && stat[ferme + 2] != 'Z';
+}
+
 // Pss of a process in KiB, from its rollup; 0 once it has gone.
 long pssKio(pid_t pid)
 {
@@ -155,10 +163,14 @@ Lancement::Lancement(std::vector<std::string> const& arguments, path const& mais
 
 Lancement::~Lancement()
 {
+    // Found before the start ends: its descendants lose their parent then.
+    auto const tous = processus();
     ::kill(-pid_, SIGKILL);
+    for (pid_t p : tous) ::kill(p, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     for (int essai = 0; essai < 100; ++essai) {
-        auto const restants = processus();
+        auto restants = processus();
+        std::copy_if(tous.begin(), tous.end(), std::back_inserter(restants), vivant);
         if (restants.empty()) break;
         for (pid_t p : restants) ::kill(p, SIGKILL);
         std::this_thread::sleep_for(50ms);
@@ -166,23 +178,42 @@ Lancement::~Lancement()
     if (sortie_ >= 0) ::close(sortie_);
 }
 
+// The marked processes, and the descendants of the start: a browser that rewrites its
+// process title (Chromium) hides its environment.
 std::vector<pid_t> Lancement::processus() const
 {
-    std::vector<pid_t> marques;
+    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
+    std::vector<pid_t> trouves;
     for (pid_t pid : tousLesProcessus()) {
-        auto const environ = lire(path("/proc") / std::to_string(pid) / "environ");
-        std::size_t debut = 0;
-        while (debut < environ.size()) {
+        auto const dossier = path("/proc") / std::to_string(pid);
+        auto const stat = lire(dossier / "stat");
+        if (auto const ferme = stat.rfind(')'); ferme != std::string::npos && ferme + 4 < stat.size()) {
+            parents.emplace_back(pid, std::atoi(stat.c_str() + ferme + 4));
+        }
+        auto const environ = lire(dossier / "environ");
+        for (std::size_t debut = 0; debut < environ.size();) {
             auto fin = environ.find('\0', debut);
             if (fin == std::string::npos) fin = environ.size();
             if (environ.compare(debut, fin - debut, marque_) == 0) {
-                marques.push_back(pid);
+                trouves.push_back(pid);
                 break;
             }
             debut = fin + 1;
         }
     }
-    return marques;
+    std::vector<pid_t> aVoir = trouves;
+    aVoir.push_back(pid_);
+    while (!aVoir.empty()) {
+        pid_t const parent = aVoir.back();
+        aVoir.pop_back();
+        for (auto const& [pid, sonParent] : parents) {
+            if (sonParent == parent && std::find(trouves.begin(), trouves.end(), pid) == trouves.end()) {
+                trouves.push_back(pid);
+                aVoir.push_back(pid);
+            }
+        }
+    }
+    return trouves;
 }
 
 std::optional<std::string> Lancement::ligne(std::chrono::milliseconds delai)
@@ -215,7 +246,7 @@ double Lancement::memoireMio(std::string* detail) const
         if (nom == "dbus-run-sessio" || nom == "dbus-daemon" || nom.starts_with("at-spi")) continue;
         long const kio = pssKio(pid);
         total += kio;
-        if (detail != nullptr) *detail += "  " + nom + " : " + std::to_string(kio / 1024) + " Mio\n";
+        if (detail != nullptr) *detail += (detail->empty() ? "" : ", ") + nom + " " + std::to_string(kio / 1024);
     }
     return static_cast<double>(total) / 1024.0;
 }

@@ -33,7 +33,7 @@ public:
     // when the delay has passed.
     [[nodiscard]] std::optional<std::string> ligne(std::chrono::milliseconds delai);
     // The sum of the proportional set sizes (Pss) of its processes, in MiB, the D-Bus
-    // session's own aside; one line per process in `detail` when given.
+    // session's own aside; each process's name and MiB in `detail` when given.
     [[nodiscard]] double memoireMio(std::string* detail = nullptr) const;
 
 private:
