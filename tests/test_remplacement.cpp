@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
-#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -63,7 +62,13 @@ TEST_F(Remplacer, PutsTheNewApplicationInPlaceAndKeepsTheDataAndTheOldOne)
     EXPECT_EQ(fs::read_symlink(copie / "Resources"), "app");
     auto const avant = dossiersAvant();
     ASSERT_EQ(avant.size(), 1U);
-    EXPECT_TRUE(std::regex_match(avant[0], std::regex{R"(avant-1\.0\.0-[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{6})"}));
+    // avant-1.0.0-AAAA-MM-JJTHHMMSS
+    std::string forme = avant[0];
+    for (auto& c : forme) {
+        if (c >= '0' && c <= '9') c = '9';
+    }
+    EXPECT_EQ(forme, "avant-9.9.9-9999-99-99T999999") << avant[0];
+    EXPECT_TRUE(avant[0].starts_with("avant-1.0.0-")) << avant[0];
     EXPECT_EQ(contenu(maj() / avant[0] / "donnees.json"), R"({"societes":[]})");
 }
 

@@ -5,6 +5,7 @@
 #include "update/applications.hpp"
 #include "update/empreinte.hpp"
 #include "update/sceau.hpp"
+#include "update/version.hpp"
 
 #include <algorithm>
 #include <archive.h>
@@ -20,7 +21,6 @@
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <regex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,11 +73,14 @@ void ecrireEntree(archive* zip, EntreeZip const& e)
 
 std::string versionDuPaquet(std::string const& nom)
 {
-    static std::regex const motif{"^(?:Tessane|Vemo)-([0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3})-Mac\\.zip$"};
-    std::smatch trouve;
-    exiger(std::regex_match(nom, trouve, motif),
+    std::string_view version = nom;
+    bool const prefixe = version.starts_with("Tessane-") || version.starts_with("Vemo-");
+    if (prefixe) version.remove_prefix(version.find('-') + 1);
+    bool const suffixe = version.ends_with("-Mac.zip");
+    if (suffixe) version.remove_suffix(std::string_view("-Mac.zip").size());
+    exiger(prefixe && suffixe && nombresVersion(version).has_value(),
            "Le paquet doit s’appeler Tessane-<version>-Mac.zip (ou Vemo-<version>-Mac.zip) : « " + nom + " ».");
-    return trouve[1].str();
+    return std::string(version);
 }
 
 }  // namespace
