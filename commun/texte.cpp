@@ -154,4 +154,23 @@ std::string_view premiersGraphemes(std::string_view texte, std::size_t n)
     return texte.substr(0, coupe);
 }
 
+std::string_view rogner(std::string_view texte) noexcept
+{
+    constexpr std::string_view blancs = " \t\n\r\v\f";
+    auto const debut = texte.find_first_not_of(blancs);
+    if (debut == std::string_view::npos) return {};
+    return texte.substr(debut, texte.find_last_not_of(blancs) - debut + 1);
+}
+
+std::vector<std::string_view> morceaux(std::string_view texte, char separateur)
+{
+    std::vector<std::string_view> resultat;
+    for (std::size_t debut = 0;;) {
+        auto const fin = texte.find(separateur, debut);
+        resultat.push_back(texte.substr(debut, fin - debut));
+        if (fin == std::string_view::npos) return resultat;
+        debut = fin + 1;
+    }
+}
+
 }  // namespace tessane

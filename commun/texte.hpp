@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tessane {
 
@@ -20,5 +21,10 @@ namespace tessane {
 
 // The text's first `n` user-perceived characters.
 [[nodiscard]] std::string_view premiersGraphemes(std::string_view texte, std::size_t n);
+
+// Without the white space and line breaks at both ends.
+[[nodiscard]] std::string_view rogner(std::string_view texte) noexcept;
+// Split at every `separateur`, empty pieces kept: "a..b" gives "a", "", "b".
+[[nodiscard]] std::vector<std::string_view> morceaux(std::string_view texte, char separateur);
 
 }  // namespace tessane

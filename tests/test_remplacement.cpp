@@ -115,6 +115,15 @@ TEST_F(Remplacer, KeepsTheTwoHighestOldCopiesComparingVersionsByNumber)
     EXPECT_EQ(listing(anciennes()), (std::vector<std::string>{"LISEZMOI.txt", "Tessane-1.10.0.app", "Tessane-1.9.3.app"}));
 }
 
+// After going back to 1.2.0 by hand: the copy just made stays, beside the highest other one,
+// so that a failed replacement still has it to put back.
+TEST_F(Remplacer, NeverDeletesTheCopyJustMadeEvenWhenItsVersionIsTheLowest)
+{
+    for (auto const* nom : {"Tessane-1.9.3.app", "Tessane-1.10.0.app"}) fs::create_directories(anciennes() / nom);
+    remplacerApplication(phase("1.2.0"), horloge);
+    EXPECT_EQ(listing(anciennes()), (std::vector<std::string>{"Tessane-1.10.0.app", "Tessane-1.2.0.app"}));
+}
+
 TEST_F(Remplacer, ReplacesAnOldCopyOfTheSameVersionWithAFreshOne)
 {
     fs::create_directories(anciennes() / "Tessane-1.0.0.app");

@@ -3,6 +3,7 @@
 #include "app/constantes.hpp"
 #include "commun/erreurs.hpp"
 #include "commun/motifs.hpp"
+#include "commun/texte.hpp"
 #include "update/signature.hpp"
 #include "update/version.hpp"
 
@@ -15,25 +16,6 @@ namespace tessane {
 namespace {
 
 constexpr std::string_view MAGIE = "VEMOMAJ1";
-
-std::string_view rogner(std::string_view texte) noexcept
-{
-    constexpr std::string_view blancs = " \t\n\r\v\f";
-    auto const debut = texte.find_first_not_of(blancs);
-    if (debut == std::string_view::npos) return {};
-    return texte.substr(debut, texte.find_last_not_of(blancs) - debut + 1);
-}
-
-std::vector<std::string_view> morceaux(std::string_view texte)
-{
-    std::vector<std::string_view> resultat;
-    for (std::size_t debut = 0;;) {
-        auto const point = texte.find('.', debut);
-        resultat.push_back(texte.substr(debut, point - debut));
-        if (point == std::string_view::npos) return resultat;
-        debut = point + 1;
-    }
-}
 
 std::string texteExige(nlohmann::json const& objet, char const* cle)
 {
@@ -81,7 +63,7 @@ Manifeste champs(std::string const& charge)
 
 Manifeste verifierManifeste(std::string_view texte, std::string_view cleX963)
 {
-    auto const parties = morceaux(rogner(texte));
+    auto const parties = morceaux(rogner(texte), '.');
     if (parties.size() != 3 || parties[0] != MAGIE) throw Refus(NON_SIGNE);
     auto const charge = depuisB64url(parties[1]);
     auto const signature = depuisB64url(parties[2]);

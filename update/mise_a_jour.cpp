@@ -30,14 +30,6 @@ Url baseDuSite(std::string const& site)
     return *url;
 }
 
-std::string rogner(std::string_view texte)
-{
-    constexpr std::string_view blancs = " \t\n\r\v\f";
-    auto const debut = texte.find_first_not_of(blancs);
-    if (debut == std::string_view::npos) return {};
-    return std::string(texte.substr(debut, texte.find_last_not_of(blancs) - debut + 1));
-}
-
 std::string texteSiLisible(std::filesystem::path const& fichier) noexcept
 {
     try {
@@ -80,10 +72,12 @@ std::string MiseAJour::installee() const
 std::string MiseAJour::plusHaute() const
 {
     auto meilleure = installee();
-    std::array const candidates{rogner(texteSiLisible(fichierPlusHaute())),
-                                rogner(lireTexteReglage(config_.reglages, CLE_PLUS_HAUTE).value_or(""))};
-    for (auto const& candidate : candidates)
-        if (nombresVersion(candidate) && comparerVersions(candidate, meilleure) == 1) meilleure = candidate;
+    std::array const lus{texteSiLisible(fichierPlusHaute()),
+                         lireTexteReglage(config_.reglages, CLE_PLUS_HAUTE).value_or("")};
+    for (auto const& lu : lus) {
+        auto const candidate = rogner(lu);
+        if (nombresVersion(candidate) && comparerVersions(candidate, meilleure) == 1) meilleure = std::string(candidate);
+    }
     return meilleure;
 }
 

@@ -42,7 +42,10 @@ public:
     MiseAJour& operator=(MiseAJour const&) = delete;
 
     [[nodiscard]] std::filesystem::path dossier() const;            // dossierDonnees / "maj"
-    [[nodiscard]] std::string installee() const;                    // "versionCourte" of the bundle's Info.json, else "0.0.0"
+    // "versionCourte" of the bundle's Info.json, else "0.0.0". Read each time: once an install
+    // has put the next version in place, a second one in the same run must not take it for
+    // the one to keep aside.
+    [[nodiscard]] std::string installee() const;
     [[nodiscard]] std::filesystem::path fichierPlusHaute() const;   // dossier / "plus-haute-version.txt"
     [[nodiscard]] std::string plusHaute() const;
     void retenir(std::string const& version) noexcept;

@@ -69,18 +69,20 @@ void elaguerDossiersAvant(std::filesystem::path const& dossier)
     garderDerniers(dossier, tries, DOSSIERS_AVANT_GARDES);
 }
 
-void elaguerAnciennes(std::filesystem::path const& anciennes)
+// The copy just made is never among those deleted, even when its version is the lowest (the
+// user went back by hand): a failed replacement puts it back in place.
+void elaguerAnciennes(std::filesystem::path const& anciennes, std::string const& fraiche)
 {
     std::vector<std::string> copies;
     for (auto& nom : fichiers::noms(anciennes)) {
-        if (nom.ends_with(".app")) copies.push_back(std::move(nom));
+        if (nom.ends_with(".app") && nom != fraiche) copies.push_back(std::move(nom));
     }
     trierStable(copies, [](std::string const& a, std::string const& b) {
         auto const va = versionDuNom(a);
         auto const vb = versionDuNom(b);
         return va && vb && comparerVersions(*va, *vb) == -1;
     });
-    garderDerniers(anciennes, copies, ANCIENNES_GARDEES);
+    garderDerniers(anciennes, copies, ANCIENNES_GARDEES - 1);
 }
 
 bool echanger(std::filesystem::path const& a, std::filesystem::path const& b, int& erreur) noexcept
@@ -143,7 +145,7 @@ void remplacerApplication(Remplacement const& r, Horloge const& horloge, Echange
     std::error_code ec;
     std::filesystem::remove_all(copie, ec);
     if (!copierEntier(r.application, copie)) throw Refus(COPIE_IMPOSSIBLE);
-    elaguerAnciennes(anciennes);
+    elaguerAnciennes(anciennes, copie.filename().string());
 
     if (echanger(r.nouvelle, r.application)) return;
     struct stat info {};

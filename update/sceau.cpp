@@ -2,6 +2,7 @@
 
 #include "commun/base64.hpp"
 #include "commun/fichiers.hpp"
+#include "commun/texte.hpp"
 #include "update/empreinte.hpp"
 #include "update/liens.hpp"
 #include "update/signature.hpp"
@@ -112,17 +113,6 @@ std::optional<std::vector<EntreeSceau>> depuisJson(std::string_view octets)
     return entrees;
 }
 
-std::vector<std::string_view> morceaux(std::string_view texte)
-{
-    std::vector<std::string_view> resultat;
-    for (std::size_t debut = 0;;) {
-        auto const point = texte.find('.', debut);
-        resultat.push_back(texte.substr(debut, point - debut));
-        if (point == std::string_view::npos) return resultat;
-        debut = point + 1;
-    }
-}
-
 }  // namespace
 
 std::vector<EntreeSceau> inventaireBundle(std::filesystem::path const& bundle)
@@ -158,7 +148,7 @@ bool sceauValable(std::filesystem::path const& bundle, std::string_view cleX963)
         if (::lstat(bundle.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
         if (::lstat(fichier.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
         auto const texte = fichiers::lire(fichier);
-        auto const parties = morceaux(texte);
+        auto const parties = morceaux(texte, '.');
         if (parties.size() != 3 || parties[0] != MAGIE_SCEAU) return false;
         auto const inventaire = depuisB64url(parties[1]);
         auto const signature = depuisB64url(parties[2]);
