@@ -222,10 +222,21 @@ TEST_F(Fenetre, answersEveryPanelAlsoWhenCancelled)
     dans(impression, {"key", "Escape"});
     ASSERT_TRUE(attendreQue([&] { return autres().empty(); }, 10s));
     auto const g = geometrie(principale);
-    cliquer(g.x + g.largeur / 2, g.y + g.hauteur / 2);
-    dans(panneau(), {"type", "--delay", "20", piece.string()});
-    std::this_thread::sleep_for(300ms);
-    dans(panneau(), {"key", "Return"});
+    // Under load the click may come before the page listens, and the file browser may still be
+    // settling when the first keys arrive: click and type again while no answer has come.
+    auto const fini = [&] {
+        auto const lu = json::parse(donnees().value_or(""), nullptr, false);
+        return lu.is_object() && lu.value("fini", false);
+    };
+    for (int essai = 0; essai < 3 && !fini(); ++essai) {
+        if (autres().empty()) cliquer(g.x + g.largeur / 2, g.y + g.hauteur / 2);
+        auto const choix = panneau();
+        if (choix.empty()) continue;
+        dans(choix, {"key", "ctrl+l", "key", "ctrl+a", "type", "--delay", "20", piece.string()});
+        std::this_thread::sleep_for(500ms);
+        dans(choix, {"key", "Return"});
+        static_cast<void>(attendreQue(fini, 15s));
+    }
     auto const resultats = attendreResultats();
 
     EXPECT_EQ(resultats["telechargerAnnule"], accepte(false));
