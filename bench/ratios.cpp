@@ -44,6 +44,18 @@ bool declarer(Ratio ratio)
     return true;
 }
 
+std::vector<void (*)(std::ostream&)>& rapports()
+{
+    static std::vector<void (*)(std::ostream&)> liste;
+    return liste;
+}
+
+bool declarerRapport(void (*rapport)(std::ostream& sortie))
+{
+    rapports().push_back(rapport);
+    return true;
+}
+
 void RapporteurRatios::ReportRuns(std::vector<Run> const& runs)
 {
     ConsoleReporter::ReportRuns(runs);
@@ -104,6 +116,7 @@ void RapporteurRatios::Finalize()
                       objectif, texte(ratio, *mesure).c_str(), texte(ratio, *plancher).c_str());
         sortie << ligne;
     }
+    for (auto* const rapport : rapports()) rapport(sortie);
     sortie.flush();
     ConsoleReporter::Finalize();
 }

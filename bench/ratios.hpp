@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ inline void reglerMesure(benchmark::internal::Benchmark* b)
 
 // Declares a goal; called at static initialisation, next to the benchmarks it compares.
 bool declarer(Ratio ratio);
+// Declares a goal that is no ratio of two benchmarks; its lines follow the ratios.
+bool declarerRapport(void (*rapport)(std::ostream& sortie));
 
 // The console output, plus the real time of each benchmark (the median over repetitions,
 // when there are several) and, at the end, one line per goal.

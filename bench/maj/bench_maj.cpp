@@ -182,6 +182,7 @@ bool const declares[] = {
               .mesure = "installer100Mo",
               .plancher = "plancherInstallation100Mo",
               .objectif = 1.5}),
+    declarerRapport(rapporterMemoire),
 };
 
 }  // namespace
