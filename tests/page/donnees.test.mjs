@@ -29,16 +29,38 @@ describe("reading the saved data", () => {
     };
     const texte = JSON.stringify(v1);
     assert.deepEqual(lireDonnees(texte), {
-      version: 2,
+      version: 3,
+      courante: "e1",
+      reglages: { sauvegardesGardees: 30, derniereSauvegarde: "" },
       entreprises: [{
-        id: "e1", nom: "Atelier", siren: "812345676",
+        id: "e1", nom: "Atelier", siren: "812345676", regime: "reel", tva: "reel-normal",
         exercices: [{ debut: "2025-01-01", cloture: "2025-12-31" }],
         journaux: { AC: "Achats" },
         comptes: { "401000": "Fournisseurs", "606400": "Fournitures" },
-        ecritures: [{ journal: "AC", numero: "AC-1", lignes: [{ compte: "606400", debit: 123450 }, { compte: "401000", credit: 123450 }] }],
+        prochainNumero: 2,
+        ecritures: [{
+          id: "m1", nature: "libre", journal: "AC", numero: "AC-1",
+          lignes: [{ compte: "606400", debit: 123450 }, { compte: "401000", credit: 123450 }],
+        }],
+        documents: [],
+        fournisseurs: {},
       }],
     });
     assert.equal(texte, JSON.stringify(v1), "the migration must not change its input");
+  });
+
+  test("keeps a version 2 company's own regime and numbers its drafts after its final entries", () => {
+    const v2 = {
+      version: 2,
+      entreprises: [{
+        id: "a", nom: "Asso", siren: "", regime: "association",
+        ecritures: [{ numero: "000001", lignes: [] }, { lignes: [] }, { id: "x", numero: "000002", lignes: [] }],
+      }],
+    };
+    const e = lireDonnees(JSON.stringify(v2)).entreprises[0];
+    assert.equal(e.regime, "association");
+    assert.equal(e.prochainNumero, 3);
+    assert.deepEqual(e.ecritures.map((x) => x.id), ["m1", "m2", "x"]);
   });
 
   test("brings an empty version 1 document to an empty current one", () => {

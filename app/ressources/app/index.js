@@ -1,47 +1,98 @@
-// The first page: shows the data text, lets the user change it and save it.
+// Starts the page: loads the data, then shows the navigation and the view named in the address.
 
-const stockage = window.webkit.messageHandlers.stockage;
-const zone = document.getElementById("donnees");
-const bouton = document.getElementById("enregistrer");
-const etat = document.getElementById("etat");
-const erreur = document.getElementById("erreur");
+import { DonneesRefusees, lireDonnees } from "./logique/donnees.js";
+import { appeler } from "./noyau/pont.js";
+import { Etat } from "./noyau/etat.js";
+import { el, remplacer } from "./noyau/dom.js";
+import { VUES, ecrireAdresse, lireAdresse, vueParId } from "./noyau/vues.js";
+import { sauvegarderSiBesoin } from "./noyau/sauvegarde-auto.js";
 
-function montrerErreur(e) {
-  erreur.textContent = e instanceof Error ? e.message : String(e);
-  erreur.hidden = false;
+const zoneVue = document.getElementById("vue");
+const navigation = document.getElementById("navigation");
+const choixEntreprise = document.getElementById("entreprise");
+const etatEnregistrement = document.getElementById("enregistrement");
+
+let etat = null;
+let fermerVue = null;
+let affichage = 0;
+
+function signalerEnregistrement(quoi, erreur) {
+  etatEnregistrement.classList.toggle("echec", quoi === "echec");
+  etatEnregistrement.textContent = {
+    enregistrement: "Enregistrement…",
+    enregistre: "Toutes les modifications sont enregistrées.",
+    echec: `Les dernières modifications ne sont pas enregistrées : ${erreur?.message ?? erreur}`,
+  }[quoi];
+  if (quoi === "enregistre") sauvegarderSiBesoin(etat).catch(() => {});
 }
 
-function effacerErreur() {
-  erreur.hidden = true;
-  erreur.textContent = "";
+function vuesPermises() {
+  const entreprise = etat.entreprise();
+  return VUES.filter((v) => (!v.avecEntreprise || entreprise)
+    && (!v.pourRegimes || (entreprise && v.pourRegimes.includes(entreprise.regime))));
 }
 
-async function charger() {
+function dessinerNavigation(idCourant) {
+  remplacer(navigation, el("ul", {}, vuesPermises().map((v) => el("li", {},
+    el("a", { href: ecrireAdresse(v.id), "aria-current": v.id === idCourant ? "page" : undefined }, v.titre)))));
+  const entreprises = etat.doc.entreprises;
+  remplacer(choixEntreprise,
+    entreprises.length === 0 ? el("option", { value: "" }, "Aucun dossier") : null,
+    entreprises.map((e) => el("option", { value: e.id, selected: e.id === etat.entreprise()?.id }, e.nom || "(sans nom)")));
+  choixEntreprise.disabled = entreprises.length === 0;
+}
+
+async function afficher() {
+  const numero = ++affichage;
+  const { id, parametres } = lireAdresse(location.hash);
+  let vue = vueParId(id);
+  if (!vuesPermises().includes(vue)) vue = VUES[0];
+  fermerVue?.();
+  fermerVue = null;
+  dessinerNavigation(vue.id);
+  document.title = `${vue.titre} — Tessane`;
   try {
-    const texte = await stockage.postMessage({ op: "charger" });
-    zone.value = texte ?? "";
-    etat.textContent = texte === null ? "Aucune donnée enregistrée pour l’instant." : "Données chargées.";
-    zone.disabled = false;
-    bouton.disabled = false;
+    const module = await import(vue.module.replace("../", "./"));
+    if (numero !== affichage) return;
+    remplacer(zoneVue);
+    zoneVue.dataset.vue = vue.id;
+    fermerVue = module.afficher(zoneVue, {
+      etat,
+      parametres,
+      naviguer: (cible, p) => { location.hash = ecrireAdresse(cible, p); },
+    }) ?? null;
   } catch (e) {
-    etat.textContent = "Les données n’ont pas pu être chargées.";
-    montrerErreur(e);
+    remplacer(zoneVue, el("p", { class: "erreur", role: "alert" }, e.message));
   }
 }
 
-async function enregistrer() {
-  effacerErreur();
-  bouton.disabled = true;
+async function demarrer() {
+  let texte;
   try {
-    await stockage.postMessage({ op: "enregistrer", texte: zone.value });
-    etat.textContent = "Données enregistrées.";
+    texte = await appeler("charger");
   } catch (e) {
-    montrerErreur(e);
-  } finally {
-    bouton.disabled = false;
+    remplacer(zoneVue, el("h1", {}, "Les données n’ont pas pu être chargées"), el("p", { class: "erreur", role: "alert" }, e.message));
+    return;
   }
+  let doc;
+  try {
+    doc = lireDonnees(texte);
+  } catch (e) {
+    if (!(e instanceof DonneesRefusees)) throw e;
+    // Nothing is saved over data this page cannot read; the backups view can restore a copy.
+    remplacer(zoneVue, el("h1", {}, "Données illisibles"), el("p", { class: "erreur", role: "alert" }, e.message));
+    return;
+  }
+  etat = new Etat(doc, signalerEnregistrement);
+  etat.abonner(() => dessinerNavigation(lireAdresse(location.hash).id));
+  choixEntreprise.addEventListener("change", () => {
+    etat.modifier((d) => { d.courante = choixEntreprise.value; }).catch(() => {});
+    afficher();
+  });
+  window.addEventListener("hashchange", afficher);
+  etatEnregistrement.textContent = texte === null ? "Aucune donnée enregistrée pour l’instant." : "Données chargées.";
+  await afficher();
+  sauvegarderSiBesoin(etat).catch(() => {});
 }
 
-bouton.addEventListener("click", enregistrer);
-zone.addEventListener("input", () => { etat.textContent = "Modifications non enregistrées."; });
-charger();
+demarrer();

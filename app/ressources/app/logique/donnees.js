@@ -2,22 +2,50 @@
 // newer page can read what an older one saved. Each migration takes a document of version n and
 // returns one of version n + 1 without touching its argument.
 //
-// Version 2 (current):
-//   { version: 2, entreprises: [{ id, nom, siren, exercices: [{ debut, cloture }],
-//     journaux: { code: title }, comptes: { number: title }, ecritures: [...] }] }
-//   (the entries as the export reads them; amounts in cents)
+// Version 3 (current):
+//   { version: 3, courante: id of the company shown, or "",
+//     reglages: { sauvegardesGardees: 30, derniereSauvegarde: "AAAA-MM-JJ" or "" },
+//     entreprises: [{
+//       id, nom,                      the name is also its invoice folder's name
+//       siren,                        9 digits, checked by their key
+//       regime: "micro" | "reel" | "association",
+//       tva: "franchise" | "reel-normal" | "reel-simplifie",   franchise: art. 293 B du CGI
+//       exercices: [{ debut, cloture }],                      ISO dates, both included
+//       journaux: { code: title }, comptes: { number: title },
+//       prochainNumero: 1,            next number of the one continuous sequence of entries
+//       ecritures: [{
+//         id,                         stable identifier, also for drafts
+//         nature: "achat" | "vente" | "encaissement" | "depense" | "libre",
+//         journal, date, libelle, piece?: { ref, date },
+//         numero?, validation?,       both set when validated; a validated entry is locked
+//         tiers?,                     supplier or customer name
+//         documents?: [document id],
+//         lignes: [{ compte, libelle?, debit?: cents, credit?: cents, auxiliaire? }],
+//       }],
+//       documents: [{ id, nom, type, taille, ajout: ISO date, classement?: text }],
+//                                     id is the attached-file identifier of the store
+//       fournisseurs: { key: { nom, compte?, positions: { field: { page, x, y } } } },
+//                                     where the user confirmed each value, image fractions
+//     }] }
+// Version 2 had no settings, regime, VAT regime, documents, suppliers nor entry identifiers:
+//   { version: 2, entreprises: [{ id, nom, siren, exercices, journaux, comptes, ecritures }] }
+//   (amounts in cents)
 // Version 1 kept a single company at the top level, with its amounts as decimal texts:
 //   { version: 1, societe: { nom, siren }, exercices, journaux, comptes,
 //     ecritures: [{ …, lignes: [{ compte, debit: "12,50", credit: "" }] }] }
 
 import { lireMontant } from "./argent.js";
 
-export const VERSION_DONNEES = 2;
+export const VERSION_DONNEES = 3;
 
 export class DonneesRefusees extends Error {}
 
 export function documentVide() {
-  return { version: VERSION_DONNEES, entreprises: [] };
+  return { version: VERSION_DONNEES, courante: "", reglages: reglagesParDefaut(), entreprises: [] };
+}
+
+function reglagesParDefaut() {
+  return { sauvegardesGardees: 30, derniereSauvegarde: "" };
 }
 
 function centimes(texte) {
@@ -49,7 +77,34 @@ const MIGRATIONS = new Map([
       ecritures: (doc.ecritures ?? []).map((e) => ({ ...e, lignes: (e.lignes ?? []).map(ligneVersion2) })),
     }],
   })],
+  [2, (doc) => ({
+    version: 3,
+    courante: doc.entreprises[0]?.id ?? "",
+    reglages: reglagesParDefaut(),
+    entreprises: doc.entreprises.map(entrepriseVersion3),
+  })],
 ]);
+
+// Entries saved before version 3 were all final when they carry a number.
+function entrepriseVersion3(e) {
+  const ecritures = (e.ecritures ?? []).map((ecriture, i) => ({
+    id: `m${i + 1}`,
+    nature: "libre",
+    ...ecriture,
+  }));
+  return {
+    regime: "reel",
+    tva: "reel-normal",
+    ...e,
+    exercices: e.exercices ?? [],
+    journaux: e.journaux ?? {},
+    comptes: e.comptes ?? {},
+    prochainNumero: ecritures.filter((x) => x.numero).length + 1,
+    ecritures,
+    documents: [],
+    fournisseurs: {},
+  };
+}
 
 // Reads the saved text; nothing saved yet (null or "") gives an empty document.
 export function lireDonnees(texte) {

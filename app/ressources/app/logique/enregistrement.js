@@ -1,0 +1,49 @@
+// Saves of the data text: never two at once, never one lost. While a save runs, further changes
+// only mark the data as changed; when the save ends, one more save writes the latest text. A
+// failed save keeps the data marked as changed, so that the next change or a retry writes it.
+
+export class FileDeSauvegarde {
+  // ecrire(texte) → promise; texteCourant() → the text to write now; signaler(etat, erreur?)
+  // is told "enregistrement", "enregistre" or "echec".
+  constructor({ ecrire, texteCourant, signaler = () => {} }) {
+    this.ecrire = ecrire;
+    this.texteCourant = texteCourant;
+    this.signaler = signaler;
+    this.enCours = null;
+    this.aRefaire = false;
+    this.modifie = false;
+  }
+
+  // Marks the data as changed and makes sure a save will write it; resolves when the data as it
+  // is now has been written (or rejects with the failure).
+  demander() {
+    this.modifie = true;
+    if (this.enCours) {
+      this.aRefaire = true;
+      return this.enCours.then(() => (this.modifie ? this.demander() : undefined));
+    }
+    this.enCours = this.boucle().finally(() => { this.enCours = null; });
+    return this.enCours;
+  }
+
+  async boucle() {
+    do {
+      this.aRefaire = false;
+      this.modifie = false;
+      this.signaler("enregistrement");
+      try {
+        await this.ecrire(this.texteCourant());
+      } catch (e) {
+        this.modifie = true;
+        this.signaler("echec", e);
+        throw e;
+      }
+    } while (this.aRefaire);
+    this.signaler("enregistre");
+  }
+
+  // Resolves once nothing is left to write.
+  async attendre() {
+    while (this.enCours) await this.enCours.catch(() => {});
+  }
+}

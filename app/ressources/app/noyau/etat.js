@@ -1,0 +1,50 @@
+// The data document in memory, the one place that changes it. Every change is saved at once
+// through the save queue; views subscribe to be redrawn after a change.
+
+import { ecrireDonnees } from "../logique/donnees.js";
+import { FileDeSauvegarde } from "../logique/enregistrement.js";
+import { appeler } from "./pont.js";
+
+export class Etat {
+  constructor(doc, signaler) {
+    this.doc = doc;
+    this.abonnes = new Set();
+    this.file = new FileDeSauvegarde({
+      ecrire: (texte) => appeler("enregistrer", { texte }),
+      texteCourant: () => ecrireDonnees(this.doc),
+      signaler,
+    });
+  }
+
+  // The company being worked on, or null when there is none yet.
+  entreprise() {
+    return this.doc.entreprises.find((e) => e.id === this.doc.courante) ?? this.doc.entreprises[0] ?? null;
+  }
+
+  // Applies a change to the document and saves it. `changement(doc, entreprise)` may throw a
+  // French sentence (an Error) to refuse the change; nothing is then saved. Returns the save's
+  // promise; callers that show their own error wait on it.
+  modifier(changement) {
+    const resultat = changement(this.doc, this.entreprise());
+    for (const abonne of this.abonnes) abonne(this.doc);
+    return this.file.demander().then(() => resultat);
+  }
+
+  // Puts a whole document in place (a restored backup) and saves it.
+  remplacer(doc) {
+    this.doc = doc;
+    return this.modifier(() => {});
+  }
+
+  abonner(rappel) {
+    this.abonnes.add(rappel);
+    return () => this.abonnes.delete(rappel);
+  }
+}
+
+// Identifiers for entries, documents and companies: unique within the data, safe as attached-file
+// identifiers (letters, digits and "-").
+export function nouvelIdentifiant(prefixe) {
+  const aleatoire = crypto.getRandomValues(new Uint32Array(2));
+  return `${prefixe}-${Date.now().toString(36)}-${aleatoire[0].toString(36)}${aleatoire[1].toString(36)}`;
+}
