@@ -130,7 +130,8 @@ std::string const& ecran()
     return serveur.affichage;
 }
 
-Lancement::Lancement(std::vector<std::string> const& arguments, path const& maison, bool garderSortie)
+Lancement::Lancement(std::vector<std::string> const& arguments, path const& maison, bool garderSortie,
+                     std::function<void(path const&)> const& preparer)
 {
     static std::atomic<int> compteur{0};
     marque_ = "TESSANE_BANC_MARQUE=" + std::to_string(::getpid()) + "-" + std::to_string(++compteur);
@@ -139,6 +140,7 @@ Lancement::Lancement(std::vector<std::string> const& arguments, path const& mais
         std::filesystem::create_directories(maison / dossier);
     }
     std::filesystem::permissions(maison / "run", std::filesystem::perms::owner_all);
+    if (preparer) preparer(maison);
     std::vector<std::string> const environnement{"PATH=/usr/bin:/bin",
                                                  "HOME=" + maison.string(),
                                                  "XDG_CONFIG_HOME=" + (maison / ".config").string(),

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -23,7 +24,9 @@ using std::filesystem::path;
 // that has left its process group or lost its parent.
 class Lancement {
 public:
-    Lancement(std::vector<std::string> const& arguments, path const& maison, bool garderSortie = false);
+    // `preparer` fills the fresh home folder before the start (e.g. with a data file).
+    Lancement(std::vector<std::string> const& arguments, path const& maison, bool garderSortie = false,
+              std::function<void(path const&)> const& preparer = {});
     Lancement(Lancement const&) = delete;
     Lancement& operator=(Lancement const&) = delete;
     // Kills every marked process and waits until none is left, so that runs never overlap.
