@@ -9,6 +9,7 @@
 
 #include "bench/fenetre/lanceur.hpp"
 #include "bench/ratios.hpp"
+#include "tests/guet.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -138,7 +139,7 @@ void demarrage(benchmark::State& etat, Navigateur n)
     double memoire = 0;
     std::string detail;
     for (auto _ : etat) {
-        Guet guet(dossier, SIGNAL);
+        test::Guet guet(dossier, SIGNAL);
         auto const debut = Horloge::now();
         Lancement const lancement(commande(n), atelier().maison());
         if (!guet.attendre(60s)) {

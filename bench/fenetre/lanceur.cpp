@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -251,36 +250,6 @@ double Lancement::memoireMio(std::string* detail) const
         if (detail != nullptr) *detail += (detail->empty() ? "" : ", ") + nom + " " + std::to_string(kio / 1024);
     }
     return static_cast<double>(total) / 1024.0;
-}
-
-Guet::Guet(path const& dossier, std::string nom) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), nom_(std::move(nom))
-{
-    if (fd_ < 0 || ::inotify_add_watch(fd_, dossier.c_str(), IN_OPEN) < 0) {
-        throw std::runtime_error("inotify impossible sur " + dossier.string());
-    }
-}
-
-Guet::~Guet()
-{
-    ::close(fd_);
-}
-
-bool Guet::attendre(std::chrono::milliseconds delai)
-{
-    auto const limite = std::chrono::steady_clock::now() + delai;
-    for (;;) {
-        auto const reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-        if (reste <= 0ms) return false;
-        pollfd attente{.fd = fd_, .events = POLLIN, .revents = 0};
-        if (::poll(&attente, 1, static_cast<int>(reste.count())) <= 0) continue;
-        alignas(inotify_event) char tampon[4096];
-        auto const n = ::read(fd_, tampon, sizeof tampon);
-        for (ssize_t i = 0; n > 0 && i < n;) {
-            auto const* evenement = reinterpret_cast<inotify_event const*>(tampon + i);
-            if (evenement->len > 0 && nom_ == evenement->name) return true;
-            i += static_cast<ssize_t>(sizeof(inotify_event) + evenement->len);
-        }
-    }
 }
 
 }  // namespace tessane::banc

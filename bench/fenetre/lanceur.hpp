@@ -48,19 +48,4 @@ private:
     std::string lu_;
 };
 
-// Sees a file of a folder opened: set before the start, it misses nothing.
-class Guet {
-public:
-    Guet(path const& dossier, std::string nom);
-    Guet(Guet const&) = delete;
-    Guet& operator=(Guet const&) = delete;
-    ~Guet();
-    // Whether the file was opened within the delay.
-    [[nodiscard]] bool attendre(std::chrono::milliseconds delai);
-
-private:
-    int fd_ = -1;
-    std::string nom_;
-};
-
 }  // namespace tessane::banc

@@ -1,6 +1,6 @@
 // Starts the page: loads the data, then shows the navigation and the view named in the address.
 
-import { DonneesRefusees, lireDonnees } from "./logique/donnees.js";
+import { DonneesRefusees, documentVide, lireDonnees } from "./logique/donnees.js";
 import { appeler } from "./noyau/pont.js";
 import { Etat } from "./noyau/etat.js";
 import { el, remplacer } from "./noyau/dom.js";
@@ -27,6 +27,7 @@ function signalerEnregistrement(quoi, erreur) {
 }
 
 function vuesPermises() {
+  if (etat.verrou) return VUES.filter((v) => v.id === "sauvegardes");
   const entreprise = etat.entreprise();
   return VUES.filter((v) => (!v.avecEntreprise || entreprise)
     && (!v.pourRegimes || (entreprise && v.pourRegimes.includes(entreprise.regime))));
@@ -46,7 +47,7 @@ async function afficher() {
   const numero = ++affichage;
   const { id, parametres } = lireAdresse(location.hash);
   let vue = vueParId(id);
-  if (!vuesPermises().includes(vue)) vue = VUES[0];
+  if (!vuesPermises().includes(vue)) vue = vuesPermises()[0] ?? VUES[0];
   fermerVue?.();
   fermerVue = null;
   dessinerNavigation(vue.id);
@@ -75,22 +76,26 @@ async function demarrer() {
     return;
   }
   let doc;
+  let verrou = "";
   try {
     doc = lireDonnees(texte);
   } catch (e) {
     if (!(e instanceof DonneesRefusees)) throw e;
     // Nothing is saved over data this page cannot read; the backups view can restore a copy.
-    remplacer(zoneVue, el("h1", {}, "Données illisibles"), el("p", { class: "erreur", role: "alert" }, e.message));
-    return;
+    doc = documentVide();
+    verrou = e.message;
   }
-  etat = new Etat(doc, signalerEnregistrement);
+  etat = new Etat(doc, signalerEnregistrement, { verrou, illisible: verrou ? texte : "" });
   etat.abonner(() => dessinerNavigation(lireAdresse(location.hash).id));
   choixEntreprise.addEventListener("change", () => {
     etat.modifier((d) => { d.courante = choixEntreprise.value; }).catch(() => {});
     afficher();
   });
   window.addEventListener("hashchange", afficher);
-  etatEnregistrement.textContent = texte === null ? "Aucune donnée enregistrée pour l’instant." : "Données chargées.";
+  etatEnregistrement.textContent = verrou
+    ? `${verrou} Rien ne sera enregistré tant qu’une sauvegarde n’aura pas été restaurée.`
+    : texte === null ? "Aucune donnée enregistrée pour l’instant." : "Données chargées.";
+  etatEnregistrement.classList.toggle("echec", Boolean(verrou));
   await afficher();
   sauvegarderSiBesoin(etat).catch(() => {});
 }

@@ -19,12 +19,14 @@
 //         journal, date, libelle, piece?: { ref, date },
 //         numero?, validation?,       both set when validated; a validated entry is locked
 //         tiers?,                     supplier or customer name
+//         reglement?,                 means of payment: "virement" | "cheque" | "carte" | "prelevement" | "especes"
 //         documents?: [document id],
 //         lignes: [{ compte, libelle?, debit?: cents, credit?: cents, auxiliaire? }],
 //       }],
-//       documents: [{ id, nom, type, taille, ajout: ISO date, classement?: text }],
-//                                     id is the attached-file identifier of the store
-//       fournisseurs: { key: { nom, compte?, positions: { field: { page, x, y } } } },
+//       documents: [{ id, nom, type, taille, ajout: ISO date, classement?: text, empreinte?: text }],
+//                                     id is the attached-file identifier of the store;
+//                                     empreinte the SHA-256 of the bytes, 64 hex digits
+//       fournisseurs: { key: { nom, compte?, iban?, positions: { field: { page, x, y } } } },
 //                                     where the user confirmed each value, image fractions
 //     }] }
 // Version 2 had no settings, regime, VAT regime, documents, suppliers nor entry identifiers:

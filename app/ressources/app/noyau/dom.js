@@ -8,11 +8,20 @@ export function el(balise, proprietes = {}, ...enfants) {
     if (cle.startsWith("on") && typeof valeur === "function") noeud.addEventListener(cle.slice(2), valeur);
     else if (cle === "class") noeud.className = valeur;
     else if (cle === "dataset") Object.assign(noeud.dataset, valeur);
-    else if (cle in noeud && !cle.includes("-")) noeud[cle] = valeur;
+    else if (cle in noeud && !cle.includes("-") && proprieteModifiable(noeud, cle)) noeud[cle] = valeur;
     else noeud.setAttribute(cle, valeur === true ? "" : String(valeur));
   }
   ajouter(noeud, enfants);
   return noeud;
+}
+
+// Some properties exist only as getters (an input's `list`, `form`): those go as attributes.
+function proprieteModifiable(noeud, cle) {
+  for (let o = noeud; o; o = Object.getPrototypeOf(o)) {
+    const d = Object.getOwnPropertyDescriptor(o, cle);
+    if (d) return d.writable || d.set !== undefined;
+  }
+  return true;
 }
 
 function ajouter(noeud, enfants) {

@@ -6,8 +6,12 @@ import { FileDeSauvegarde } from "../logique/enregistrement.js";
 import { appeler } from "./pont.js";
 
 export class Etat {
-  constructor(doc, signaler) {
+  // `verrou`: why the saved data could not be read (`illisible`, their text). Until a backup is
+  // restored, nothing is saved over them.
+  constructor(doc, signaler, { verrou = "", illisible = "" } = {}) {
     this.doc = doc;
+    this.verrou = verrou;
+    this.illisible = illisible;
     this.abonnes = new Set();
     this.file = new FileDeSauvegarde({
       ecrire: (texte) => appeler("enregistrer", { texte }),
@@ -25,7 +29,13 @@ export class Etat {
   // French sentence (an Error) to refuse the change; nothing is then saved. Returns the save's
   // promise; callers that show their own error wait on it.
   modifier(changement) {
-    const resultat = changement(this.doc, this.entreprise());
+    let resultat;
+    try {
+      if (this.verrou) throw new Error(`${this.verrou} Restaurez une sauvegarde pour continuer.`);
+      resultat = changement(this.doc, this.entreprise());
+    } catch (e) {
+      return Promise.reject(e);
+    }
     for (const abonne of this.abonnes) abonne(this.doc);
     return this.file.demander().then(() => resultat);
   }
@@ -33,7 +43,14 @@ export class Etat {
   // Puts a whole document in place (a restored backup) and saves it.
   remplacer(doc) {
     this.doc = doc;
+    this.verrou = "";
+    this.illisible = "";
     return this.modifier(() => {});
+  }
+
+  // The text to set aside before the data are replaced: what is on disk.
+  texteActuel() {
+    return this.verrou ? this.illisible : ecrireDonnees(this.doc);
   }
 
   abonner(rappel) {

@@ -1,2 +1,92 @@
-// The daily automatic backup (written by the backups work).
-export async function sauvegarderSiBesoin() {}
+// The daily automatic backup into the chosen folder. Called after the data are loaded and after
+// each save: it writes at most one backup a day, only when the folder is ready, then trims the
+// oldest automatic backups. It never runs twice at once and never disturbs the user: a failure
+// is kept here and shown by the backups view.
+
+import { ecrireDonnees } from "../logique/donnees.js";
+import { automatiquesASupprimer, dateLocale, nomAutomatique } from "../logique/secours.js";
+import { appeler } from "./pont.js";
+
+let enCours = null;
+let derniereErreur = null;
+let derniereReussite = null;
+const abonnes = new Set();
+
+function prevenir() {
+  for (const abonne of abonnes) abonne();
+}
+
+// { enCours, erreur: { message, moment } | null, reussite: { nom, moment } | null }
+export function etatSauvegardeAuto() {
+  return { enCours: enCours !== null, erreur: derniereErreur, reussite: derniereReussite };
+}
+
+export function abonnerSauvegardeAuto(rappel) {
+  abonnes.add(rappel);
+  return () => abonnes.delete(rappel);
+}
+
+function faiteAujourdhui(etat) {
+  return etat.doc.reglages?.derniereSauvegarde === dateLocale(new Date());
+}
+
+async function elaguer(etat) {
+  const liste = await appeler("secoursLister");
+  for (const ancien of automatiquesASupprimer(liste, etat.doc.reglages?.sauvegardesGardees)) {
+    await appeler("secoursSupprimer", { nom: ancien });
+  }
+}
+
+// Writes today's backup and trims the old ones; false when the folder is not ready.
+async function sauvegarder(etat) {
+  const maintenant = new Date();
+  const rapport = await appeler("secoursEtat");
+  if (!rapport?.pret) return false;
+  const nom = nomAutomatique(maintenant);
+  await appeler("secoursEcrire", { nom, texte: ecrireDonnees(etat.doc) });
+  derniereReussite = { nom, moment: maintenant };
+  // A failure to save the date is already shown in the footer; the backup itself is written.
+  await etat.modifier((doc) => {
+    doc.reglages ??= {};
+    doc.reglages.derniereSauvegarde = dateLocale(maintenant);
+  }).catch(() => {});
+  await elaguer(etat);
+  return true;
+}
+
+// Runs one piece of work at a time; an earlier failure stays on show until a piece of work has
+// gone through to its end.
+function exclusif(travail) {
+  enCours = (async () => {
+    try {
+      if (await travail()) derniereErreur = null;
+    } catch (e) {
+      derniereErreur = { message: e instanceof Error ? e.message : String(e), moment: new Date() };
+    }
+  })().finally(() => {
+    enCours = null;
+    prevenir();
+  });
+  prevenir();
+  return enCours;
+}
+
+// Resolves once done; never rejects. A call made while a backup runs shares that run.
+export function sauvegarderSiBesoin(etat) {
+  if (enCours) return enCours;
+  // Data that could not be read are never backed up over a good copy.
+  if (!etat || etat.verrou || faiteAujourdhui(etat)) return Promise.resolve();
+  return exclusif(() => sauvegarder(etat));
+}
+
+// Deletes the automatic backups beyond the number to keep, now (after a change of that number),
+// once any backup under way has ended. Never rejects; a failure is kept like the others.
+export async function elaguerSauvegardes(etat) {
+  while (enCours) await enCours;
+  await exclusif(async () => {
+    const rapport = await appeler("secoursEtat");
+    if (!rapport?.pret) return false;
+    await elaguer(etat);
+    return true;
+  });
+}

@@ -1,5 +1,105 @@
-import { el, remplacer } from "../noyau/dom.js";
+// Updates: the installed version, the check for a newer one and its installation. The native
+// side restarts the application by itself once the new version is in place.
 
-export function afficher(conteneur) {
-  remplacer(conteneur, el("h1", {}, "miseajour"), el("p", {}, "À venir."));
+import { lireVerification, phraseInstallation } from "../logique/miseajour.js";
+import { action, annoncer, el, remplacer } from "../noyau/dom.js";
+import { appeler } from "../noyau/pont.js";
+
+// The installed version is known only from a check's reply; it is kept for the whole run.
+let versionInstallee = "";
+let installationEnCours = false;
+
+export function afficher(conteneur, { etat }) {
+  let actif = true;
+  const version = el("p", { id: "miseajour-version" });
+  const boutonRechercher = el("button", { type: "button", id: "miseajour-rechercher" }, "Rechercher une mise à jour");
+  const resultat = el("div", { id: "miseajour-resultat", "aria-live": "polite" });
+
+  function dessinerVersion() {
+    version.textContent = versionInstallee
+      ? `Version installée : ${versionInstallee}.`
+      : "La version installée s’affiche après une recherche de mise à jour.";
+  }
+
+  function offre({ version: proposee, date, notes, taille }) {
+    const boutonInstaller = el("button", { type: "button", id: "miseajour-installer" }, "Installer");
+    const avancement = el("p", { id: "miseajour-installation", role: "status", hidden: true });
+    boutonInstaller.addEventListener("click", () => installer(boutonInstaller, avancement, proposee));
+    return el("section", { id: "miseajour-offre", "aria-labelledby": "miseajour-titre-offre" },
+      el("h2", { id: "miseajour-titre-offre" }, `La version ${proposee} est disponible`),
+      el("dl", { class: "miseajour-details" },
+        date ? [el("dt", {}, "Publiée le"), el("dd", {}, date)] : null,
+        taille ? [el("dt", {}, "Taille du téléchargement"), el("dd", {}, taille)] : null),
+      notes ? [el("h3", {}, "Nouveautés"), el("p", { class: "miseajour-notes" }, notes)] : null,
+      el("p", {}, "Vos données sont copiées avant l’installation ; Tessane redémarre ensuite tout seul."),
+      el("div", { class: "actions" }, boutonInstaller),
+      avancement);
+  }
+
+  async function installer(bouton, avancement, proposee) {
+    if (installationEnCours) return;
+    installationEnCours = true;
+    boutonRechercher.disabled = true;
+    avancement.className = "";
+    avancement.hidden = false;
+    avancement.textContent = "Enregistrement des dernières modifications…";
+    const reponse = await action(bouton, async () => {
+      bouton.textContent = "Installation…";
+      try {
+        // The new version starts from the data file: every change must be in it first.
+        await etat.file.attendre();
+        if (etat.file.modifie) await etat.file.demander();
+        avancement.textContent = `Installation de la version ${proposee}… Téléchargement et vérification peuvent prendre quelques minutes.`;
+        return await appeler("majInstaller", { version: proposee });
+      } finally {
+        bouton.textContent = "Installer";
+      }
+    });
+    installationEnCours = false;
+    if (!actif) return;
+    if (reponse === undefined) {
+      avancement.hidden = true;
+      boutonRechercher.disabled = false;
+      return;
+    }
+    bouton.disabled = true;
+    avancement.className = "succes";
+    avancement.textContent = phraseInstallation(reponse);
+    annoncer(avancement.textContent);
+  }
+
+  boutonRechercher.addEventListener("click", () => action(boutonRechercher, async () => {
+    remplacer(resultat, el("p", {}, "Recherche en cours…"));
+    let reponse;
+    try {
+      reponse = await appeler("majVerifier");
+    } finally {
+      if (actif) remplacer(resultat);
+    }
+    if (!actif) return;
+    const { aJour, installee, offre: proposee } = lireVerification(reponse);
+    if (installee) versionInstallee = installee;
+    dessinerVersion();
+    if (aJour) {
+      remplacer(resultat, el("p", { class: "succes" }, "Tessane est à jour."));
+      annoncer("Tessane est à jour.");
+    } else {
+      remplacer(resultat, offre(proposee));
+      annoncer(`La version ${proposee.version} est disponible.`);
+    }
+  }));
+
+  remplacer(conteneur,
+    el("h1", {}, "Mise à jour"),
+    el("section", { "aria-labelledby": "miseajour-titre" },
+      el("h2", { id: "miseajour-titre" }, "Version de Tessane"),
+      version,
+      el("div", { class: "actions" }, boutonRechercher),
+      resultat));
+  dessinerVersion();
+  if (installationEnCours) boutonRechercher.disabled = true;
+
+  return () => {
+    actif = false;
+  };
 }

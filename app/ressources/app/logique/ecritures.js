@@ -1,0 +1,438 @@
+// Accounting entries: building them from the guided forms, checking them, keeping drafts,
+// validating and numbering. No interface here; the functions that change a company check all
+// first and change nothing when they refuse with a SaisieRefusee (its message is the French
+// sentence for the user). Amounts are integer cents; dates are "AAAA-MM-JJ".
+//
+// Building an entry (pure; returns an entry of the data model, not yet stored):
+//   ecritureAchat({ entreprise, fournisseur, date, piece, libelle?, compteCharge,
+//                   lignesHT: [{ taux, ht }] | lignesTTC: [{ taux, ttc }] | ttc, reglement?, id? })
+//     debit charge account(s) (HT) + 44566 per rate / credit 401 (TTC); journal AC.
+//   ecritureDepense({ same as ecritureAchat, reglement (required) })
+//     a purchase paid at once: the credit goes to 512, or to 530 when paid in cash; journal BQ/CA.
+//   ecritureVente({ entreprise, client, date, piece, libelle?, compteProduit,
+//                   lignesHT | lignesTTC | ttc, reglement?, id? })
+//     debit 411 (TTC) / credit product account(s) (HT) + 44571 per rate; journal VE. With a
+//     `reglement` the sale is paid at once and the debit goes to 512 (530 in cash).
+//   ecritureEncaissement({ entreprise, client, date, piece, libelle?, montant, reglement, id? })
+//     debit 512 (530 in cash) / credit 411; journal BQ/CA.
+//   ecritureLibre({ entreprise, journal, date, piece, libelle, tiers?, lignes, id? })
+//     any lines [{ compte, debit?, credit?, libelle? }].
+// `taux` is in hundredths of a percent (2000 = 20 %); each line may carry its own `compte`
+// instead of compteCharge/compteProduit. VAT per rate is computed on the total base of the rate,
+// as an invoice states it. A company under "franchise" (art. 293 B du CGI) writes no VAT line:
+// its purchases are charged with their VAT included and its sales cannot carry VAT.
+// `piece` is a reference text or { ref, date }; its date defaults to the entry's date.
+// `reglement` is one of the keys of MODES_REGLEMENT. `libelle` defaults to the nature and the
+// third party ("Achat Papeterie Martin"); `id` defaults to a new identifier. The usual accounts
+// (401, 411, 44566, 44571, 512, 530) are taken from the company's chart, or their first
+// sub-account there ("401000"); a missing one is refused with a sentence naming it.
+//
+// Checking and storing (change `entreprise` in place; call them inside etat.modifier):
+//   verifierEcriture(entreprise, ecriture)          balance, lines, accounts, journal, date
+//   enregistrerBrouillon(entreprise, ecriture) → the stored draft (added, or replacing its id)
+//   supprimerBrouillon(entreprise, id)
+//   validerEcriture(entreprise, ecriture, aujourdhui) → the validated entry: it takes the next
+//     number of the company's one continuous sequence ("000012") and `validation` = aujourdhui,
+//     and is locked from then on. The entry may be a stored draft or a new one; its date must
+//     fall in one of the company's financial years.
+// Listing:
+//   ordonnerEcritures(ecritures) drafts first by date, then validated entries by number;
+//   filtrerEcritures(ecritures, filtre) keeps those whose texts contain every word of the filter.
+
+import { ajouter, formaterMontant, sommer } from "./argent.js";
+import { formaterTaux, recapitulerParTaux } from "./tva.js";
+import { COMPTES_USUELS, trouverCompte } from "./pcg.js";
+import { dateIsoValide, exerciceDe } from "./dossiers.js";
+import { SaisieRefusee } from "./refus.js";
+
+export { SaisieRefusee };
+
+export const NATURES = Object.freeze({
+  achat: "Achat",
+  vente: "Vente",
+  encaissement: "Encaissement",
+  depense: "Dépense payée",
+  libre: "Écriture libre",
+});
+
+export const MODES_REGLEMENT = Object.freeze({
+  virement: "Virement",
+  cheque: "Chèque",
+  carte: "Carte bancaire",
+  prelevement: "Prélèvement",
+  especes: "Espèces",
+});
+
+const CHIFFRES_NUMERO = 6;
+
+export function formaterNumero(n) {
+  return String(n).padStart(CHIFFRES_NUMERO, "0");
+}
+
+let compteurIdentifiants = 0;
+
+// Unique within the data and safe as an identifier of attached files ([a-z0-9-]).
+export function identifiantEcriture() {
+  compteurIdentifiants += 1;
+  const hasard = Math.floor(Math.random() * 36 ** 6).toString(36);
+  return `ecriture-${Date.now().toString(36)}-${compteurIdentifiants.toString(36)}${hasard}`;
+}
+
+// --- Building -----------------------------------------------------------------------------
+
+function compteRequis(entreprise, racine, intitule) {
+  const compte = trouverCompte(entreprise.comptes, racine);
+  if (compte === null) {
+    throw new SaisieRefusee(`Le plan comptable n’a pas de compte ${racine} (${intitule}) : ajoutez-le dans le dossier.`);
+  }
+  return compte;
+}
+
+function compteTresorerie(entreprise, reglement) {
+  if (!Object.hasOwn(MODES_REGLEMENT, reglement)) throw new SaisieRefusee("Choisissez le mode de règlement.");
+  return reglement === "especes"
+    ? compteRequis(entreprise, COMPTES_USUELS.caisse, "Caisse")
+    : compteRequis(entreprise, COMPTES_USUELS.banque, "Banque");
+}
+
+function journalTresorerie(entreprise, compte) {
+  return compte.startsWith(COMPTES_USUELS.caisse) ? "CA" : "BQ";
+}
+
+function texte(valeur) {
+  return String(valeur ?? "").replace(/\s+/g, " ").trim();
+}
+
+function lirePiece(piece, date) {
+  const ref = texte(typeof piece === "object" && piece !== null ? piece.ref : piece);
+  if (ref === "") return undefined;
+  const datePiece = typeof piece === "object" && piece?.date ? piece.date : date;
+  return { ref, date: datePiece };
+}
+
+function montantPositif(valeur, quoi) {
+  if (!Number.isSafeInteger(valeur) || valeur <= 0) throw new SaisieRefusee(`${quoi} doit être un montant positif.`);
+  return valeur;
+}
+
+// The amounts of a guided form as VAT splits, one per rate and account: { compte, taux, ht, tva, ttc }.
+function ventiler({ lignesHT, lignesTTC, ttc }, compteParDefaut) {
+  let lignes;
+  if (lignesHT) lignes = lignesHT.map((l) => ({ compte: l.compte, taux: l.taux, ht: l.ht }));
+  else if (lignesTTC) lignes = lignesTTC.map((l) => ({ compte: l.compte, taux: l.taux, ttc: l.ttc }));
+  else lignes = [{ taux: 0, ttc }];
+  if (lignes.length === 0) throw new SaisieRefusee("Indiquez au moins un montant.");
+  for (const ligne of lignes) {
+    montantPositif(ligne.ht ?? ligne.ttc, "Chaque montant");
+    if (!Number.isInteger(ligne.taux) || ligne.taux < 0 || ligne.taux > 10000) {
+      throw new SaisieRefusee("Un taux de TVA est invalide.");
+    }
+  }
+  const parCompte = new Map();
+  for (const ligne of lignes) {
+    const compte = ligne.compte ?? compteParDefaut;
+    if (!parCompte.has(compte)) parCompte.set(compte, []);
+    parCompte.get(compte).push(ligne);
+  }
+  return [...parCompte].flatMap(([compte, l]) => recapitulerParTaux(l).parTaux.map((v) => ({ compte, ...v })));
+}
+
+// Every account that the amounts go to (their own, or the form's) must be in the chart, in its class.
+function verifierComptesDeClasse(entreprise, saisie, compteParDefaut, classe, quoi) {
+  const lignes = saisie.lignesHT ?? saisie.lignesTTC ?? [{}];
+  for (const compte of lignes.map((l) => l.compte ?? compteParDefaut)) {
+    if (!compte || !Object.hasOwn(entreprise.comptes, compte) || !compte.startsWith(classe)) {
+      throw new SaisieRefusee(`Choisissez ${quoi} (classe ${classe}) dans le plan comptable.`);
+    }
+  }
+}
+
+function entete(nature, { id, date, piece, libelle }, tiers, journal) {
+  if (!dateIsoValide(date)) throw new SaisieRefusee("Indiquez une date valable.");
+  const ecriture = {
+    id: id ?? identifiantEcriture(),
+    nature,
+    journal,
+    date,
+    libelle: texte(libelle) || `${NATURES[nature]} ${tiers}`.trim(),
+  };
+  const p = lirePiece(piece, date);
+  if (p) ecriture.piece = p;
+  if (tiers) ecriture.tiers = tiers;
+  return ecriture;
+}
+
+function ligne(compte, sens, montant, libelle) {
+  const l = { compte, [sens]: montant };
+  if (libelle) l.libelle = libelle;
+  return l;
+}
+
+// Adds the lines of amounts already split, summing what goes to the same account.
+function lignesParCompte(ventilation, sens, montantDe) {
+  const totaux = new Map();
+  for (const v of ventilation) totaux.set(v.compte, ajouter(totaux.get(v.compte) ?? 0, montantDe(v)));
+  return [...totaux].filter(([, m]) => m > 0).map(([compte, m]) => ligne(compte, sens, m));
+}
+
+// One line per rate, titled with the entry's title and the rate, as the VAT return needs them.
+function lignesTva(ventilation, compte, sens, libelle) {
+  const parTaux = new Map();
+  for (const v of ventilation) parTaux.set(v.taux, ajouter(parTaux.get(v.taux) ?? 0, v.tva));
+  return [...parTaux].filter(([, m]) => m > 0)
+    .map(([taux, m]) => ligne(compte, sens, m, `${libelle} — TVA ${formaterTaux(taux).replace("\u00A0", " ")}`));
+}
+
+function total(ventilation, cle) {
+  return sommer(ventilation.map((v) => v[cle]));
+}
+
+function fournisseurRequis(nom) {
+  const t = texte(nom);
+  if (t === "") throw new SaisieRefusee("Indiquez le fournisseur.");
+  return t;
+}
+
+function clientRequis(nom) {
+  const t = texte(nom);
+  if (t === "") throw new SaisieRefusee("Indiquez le client.");
+  return t;
+}
+
+// Debit side of a purchase: the charges (with VAT included under franchise) and deductible VAT.
+function debitsAchat(saisie, libelle) {
+  const { entreprise, compteCharge } = saisie;
+  verifierComptesDeClasse(entreprise, saisie, compteCharge, "6", "le compte de charge");
+  const ventilation = ventiler(saisie, compteCharge);
+  const franchise = entreprise.tva === "franchise";
+  const charges = lignesParCompte(ventilation, "debit", (v) => (franchise ? v.ttc : v.ht));
+  const tva = franchise ? [] : lignesTva(ventilation, compteRequis(entreprise, COMPTES_USUELS.tvaDeductible, "TVA déductible"), "debit", libelle);
+  return { lignes: [...charges, ...tva], ttc: total(ventilation, "ttc") };
+}
+
+export function ecritureAchat(saisie) {
+  const fournisseur = fournisseurRequis(saisie.fournisseur);
+  const { entreprise } = saisie;
+  const ecriture = entete("achat", saisie, fournisseur, "AC");
+  const { lignes, ttc } = debitsAchat(saisie, ecriture.libelle);
+  ecriture.lignes = [...lignes, ligne(compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs"), "credit", ttc)];
+  if (saisie.reglement) ecriture.reglement = verifierReglement(saisie.reglement);
+  return ecriture;
+}
+
+export function ecritureDepense(saisie) {
+  const fournisseur = fournisseurRequis(saisie.fournisseur);
+  const tresorerie = compteTresorerie(saisie.entreprise, saisie.reglement);
+  const ecriture = entete("depense", saisie, fournisseur, journalTresorerie(saisie.entreprise, tresorerie));
+  const { lignes, ttc } = debitsAchat(saisie, ecriture.libelle);
+  ecriture.lignes = [...lignes, ligne(tresorerie, "credit", ttc)];
+  ecriture.reglement = saisie.reglement;
+  return ecriture;
+}
+
+export function ecritureVente(saisie) {
+  const { entreprise, compteProduit } = saisie;
+  const client = clientRequis(saisie.client);
+  verifierComptesDeClasse(entreprise, saisie, compteProduit, "7", "le compte de produit");
+  const franchise = entreprise.tva === "franchise";
+  if (franchise && (saisie.lignesHT ?? saisie.lignesTTC ?? []).some((l) => l.taux !== 0)) {
+    throw new SaisieRefusee("En franchise en base de TVA (art. 293 B du CGI), les ventes se saisissent sans TVA.");
+  }
+  const ventilation = ventiler(saisie, compteProduit);
+  const debit = saisie.reglement
+    ? compteTresorerie(entreprise, saisie.reglement)
+    : compteRequis(entreprise, COMPTES_USUELS.clients, "Clients");
+  const ecriture = entete("vente", saisie, client, "VE");
+  ecriture.lignes = [
+    ligne(debit, "debit", total(ventilation, "ttc")),
+    ...lignesParCompte(ventilation, "credit", (v) => v.ht),
+    ...lignesTva(ventilation, compteRequis(entreprise, COMPTES_USUELS.tvaCollectee, "TVA collectée"), "credit", ecriture.libelle),
+  ];
+  if (saisie.reglement) ecriture.reglement = saisie.reglement;
+  return ecriture;
+}
+
+export function ecritureEncaissement(saisie) {
+  const { entreprise } = saisie;
+  const client = clientRequis(saisie.client);
+  const montant = montantPositif(saisie.montant, "Le montant encaissé");
+  const tresorerie = compteTresorerie(entreprise, saisie.reglement);
+  const ecriture = entete("encaissement", saisie, client, journalTresorerie(entreprise, tresorerie));
+  ecriture.lignes = [
+    ligne(tresorerie, "debit", montant),
+    ligne(compteRequis(entreprise, COMPTES_USUELS.clients, "Clients"), "credit", montant),
+  ];
+  ecriture.reglement = saisie.reglement;
+  return ecriture;
+}
+
+export function ecritureLibre(saisie) {
+  const ecriture = entete("libre", { ...saisie, libelle: texte(saisie.libelle) || "Écriture diverse" }, texte(saisie.tiers), saisie.journal);
+  ecriture.lignes = (saisie.lignes ?? []).map((l) => {
+    const copie = { compte: l.compte };
+    if (l.debit) copie.debit = l.debit;
+    if (l.credit) copie.credit = l.credit;
+    if (texte(l.libelle)) copie.libelle = texte(l.libelle);
+    return copie;
+  });
+  return ecriture;
+}
+
+function verifierReglement(reglement) {
+  if (!Object.hasOwn(MODES_REGLEMENT, reglement)) throw new SaisieRefusee("Choisissez le mode de règlement.");
+  return reglement;
+}
+
+// --- Checking -----------------------------------------------------------------------------
+
+export function totauxEcriture(ecriture) {
+  let debit = 0;
+  let credit = 0;
+  for (const l of ecriture.lignes ?? []) {
+    if (l.debit) debit = ajouter(debit, l.debit);
+    if (l.credit) credit = ajouter(credit, l.credit);
+  }
+  return { debit, credit };
+}
+
+function positif(valeur) {
+  return Number.isSafeInteger(valeur) && valeur > 0;
+}
+
+export function verifierEcriture(entreprise, ecriture) {
+  if (!dateIsoValide(ecriture.date)) throw new SaisieRefusee("La date de l’écriture n’est pas valable.");
+  if (!Object.hasOwn(entreprise.journaux, ecriture.journal ?? "")) {
+    throw new SaisieRefusee(`Le journal ${ecriture.journal ?? ""} n’existe pas dans ce dossier.`);
+  }
+  if (texte(ecriture.libelle) === "") throw new SaisieRefusee("Donnez un libellé à l’écriture.");
+  const lignes = ecriture.lignes ?? [];
+  if (lignes.length < 2) throw new SaisieRefusee("Une écriture compte au moins deux lignes.");
+  for (const [i, l] of lignes.entries()) {
+    if (!l.compte) throw new SaisieRefusee(`Ligne ${i + 1} : choisissez un compte.`);
+    if (!Object.hasOwn(entreprise.comptes, l.compte)) {
+      throw new SaisieRefusee(`Ligne ${i + 1} : le compte ${l.compte} n’est pas dans le plan comptable.`);
+    }
+    const aDebit = l.debit !== undefined && l.debit !== 0;
+    const aCredit = l.credit !== undefined && l.credit !== 0;
+    if (aDebit === aCredit || !(aDebit ? positif(l.debit) : positif(l.credit))) {
+      throw new SaisieRefusee(`Ligne ${i + 1} : indiquez un montant positif, au débit ou au crédit, pas les deux.`);
+    }
+  }
+  const { debit, credit } = totauxEcriture(ecriture);
+  if (debit !== credit) {
+    throw new SaisieRefusee(
+      `L’écriture n’est pas équilibrée : ${formaterMontant(debit)} au débit, ${formaterMontant(credit)} au crédit.`,
+    );
+  }
+}
+
+// --- Storing ------------------------------------------------------------------------------
+
+function indexDe(entreprise, id) {
+  return entreprise.ecritures.findIndex((e) => e.id === id);
+}
+
+function refuserSiValidee(entreprise, id) {
+  const i = indexDe(entreprise, id);
+  if (i >= 0 && entreprise.ecritures[i].validation) {
+    throw new SaisieRefusee(`L’écriture n° ${entreprise.ecritures[i].numero} est validée : elle ne peut plus être modifiée ni supprimée.`);
+  }
+  return i;
+}
+
+function ranger(entreprise, i, ecriture) {
+  if (i >= 0) entreprise.ecritures[i] = ecriture;
+  else entreprise.ecritures.push(ecriture);
+  return ecriture;
+}
+
+export function enregistrerBrouillon(entreprise, ecriture) {
+  if (typeof ecriture.id !== "string" || ecriture.id === "") throw new TypeError("Écriture sans identifiant.");
+  const i = refuserSiValidee(entreprise, ecriture.id);
+  verifierEcriture(entreprise, ecriture);
+  const brouillon = { ...ecriture };
+  delete brouillon.numero;
+  delete brouillon.validation;
+  return ranger(entreprise, i, brouillon);
+}
+
+export function supprimerBrouillon(entreprise, id) {
+  const i = refuserSiValidee(entreprise, id);
+  if (i < 0) throw new SaisieRefusee("Cette écriture n’existe plus.");
+  entreprise.ecritures.splice(i, 1);
+}
+
+export function validerEcriture(entreprise, ecriture, aujourdhui) {
+  if (typeof ecriture.id !== "string" || ecriture.id === "") throw new TypeError("Écriture sans identifiant.");
+  if (!dateIsoValide(aujourdhui)) throw new TypeError("Date du jour invalide.");
+  const i = refuserSiValidee(entreprise, ecriture.id);
+  verifierEcriture(entreprise, ecriture);
+  if (exerciceDe(entreprise, ecriture.date) === null) {
+    const [a, m, j] = ecriture.date.split("-");
+    throw new SaisieRefusee(`Le ${j}/${m}/${a} n’est dans aucun exercice du dossier : ajoutez l’exercice avant de valider.`);
+  }
+  const suivant = Number.isSafeInteger(entreprise.prochainNumero) && entreprise.prochainNumero > 0 ? entreprise.prochainNumero : 1;
+  const numero = formaterNumero(suivant);
+  // A number given twice would break the sequence that the legal export relies on.
+  if (entreprise.ecritures.some((e) => e.numero === numero)) {
+    throw new SaisieRefusee(`Le numéro ${numero} est déjà attribué : la numérotation du dossier est incohérente.`);
+  }
+  const validee = { ...ecriture, numero, validation: aujourdhui };
+  ranger(entreprise, i, validee);
+  entreprise.prochainNumero = suivant + 1;
+  return validee;
+}
+
+// --- Listing ------------------------------------------------------------------------------
+
+function comparer(a, b) {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+export function ordonnerEcritures(ecritures) {
+  const brouillons = ecritures.filter((e) => !e.validation).sort((a, b) => comparer(a.date, b.date));
+  const validees = ecritures.filter((e) => e.validation).sort((a, b) => comparer(a.numero, b.numero));
+  return [...brouillons, ...validees];
+}
+
+// Lower case without accents; the decomposition is skipped for plain ASCII, the usual case.
+export function normaliserRecherche(t) {
+  const texte = String(t).toLowerCase();
+  return /^[\x00-\x7f]*$/.test(texte) ? texte : texte.normalize("NFD").replace(/[\u0300-\u036f]/g, "");
+}
+
+// Amounts as the user types them when searching: "1234,50" and "1 234,50".
+function montantsRecherche(centimes) {
+  const entiers = String(Math.trunc(centimes / 100));
+  const decimales = String(centimes % 100).padStart(2, "0");
+  const simple = `${entiers},${decimales}`;
+  return entiers.length > 3 ? `${simple}\n${entiers.replace(/\B(?=(\d{3})+$)/g, " ")},${decimales}` : simple;
+}
+
+// The texts an entry is found by: number, dates, journal, nature, title, third party, piece,
+// accounts and amount. Kept per entry object: an entry changed is a new object.
+const recherches = new WeakMap();
+
+export function texteRecherche(ecriture) {
+  let t = recherches.get(ecriture);
+  if (t !== undefined) return t;
+  const date = String(ecriture.date);
+  const parties = [
+    ecriture.numero ?? "brouillon", date, `${date.slice(8, 10)}/${date.slice(5, 7)}/${date.slice(0, 4)}`,
+    ecriture.journal, NATURES[ecriture.nature], ecriture.libelle, ecriture.tiers, ecriture.piece?.ref,
+    montantsRecherche(totauxEcriture(ecriture).debit),
+  ];
+  for (const l of ecriture.lignes ?? []) parties.push(l.libelle ? `${l.compte} ${l.libelle}` : l.compte);
+  t = normaliserRecherche(parties.filter(Boolean).join("\n"));
+  recherches.set(ecriture, t);
+  return t;
+}
+
+export function filtrerEcritures(ecritures, filtre) {
+  const mots = normaliserRecherche(filtre).split(/\s+/).filter(Boolean);
+  if (mots.length === 0) return ecritures;
+  return ecritures.filter((e) => {
+    const t = texteRecherche(e);
+    return mots.every((mot) => t.includes(mot));
+  });
+}

@@ -1,0 +1,420 @@
+// The tables of the reports view. Each function draws one report into a zone and returns what the
+// view's buttons need: `lignes()` gives the rows for the CSV file (`lignes` is null when there is no
+// table) and `toutAfficher(progression)` draws whatever long lists still hold back, before printing,
+// and resolves to false when the report was drawn again meanwhile.
+
+import { champ, el, remplacer } from "../noyau/dom.js";
+import { formaterMontant } from "../logique/argent.js";
+import { formaterDateFrancaise } from "../logique/dates.js";
+import {
+  MENTION_FRANCHISE, balance, compteDeResultat, correspond, grandLivre, journal, nomDuResultat, syntheseTVA,
+  termesRecherche, textesRecherche, totaliser,
+} from "../logique/rapports.js";
+import { lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesTVA } from "../logique/rapports-csv.js";
+
+// Entries, or ledger rows, drawn at a time: enough to fill a few screens while keeping each
+// redraw of the journal's filter, whose cost is mostly the layout of the rows drawn, far below a
+// tenth of a second with 10,000 entries.
+const ENTREES_PAR_TRANCHE = 50;
+const LIGNES_PAR_TRANCHE = 200;
+
+export function montant(centimes) {
+  return formaterMontant(centimes, { avecSymbole: false });
+}
+
+export function nombre(n) {
+  return String(n).replace(/\B(?=(\d{3})+$)/g, "\u202F");
+}
+
+export function date(iso) {
+  return /^\d{4}-\d{2}-\d{2}$/.test(iso ?? "") ? formaterDateFrancaise(iso) : iso ?? "";
+}
+
+function pluriel(n, mot) {
+  return `${nombre(n)} ${mot}${n > 1 ? "s" : ""}`;
+}
+
+// Plain DOM calls: these run for every row of long tables.
+function cellule(tr, texte, classe) {
+  const td = document.createElement("td");
+  if (classe) td.className = classe;
+  td.textContent = texte;
+  tr.append(td);
+  return td;
+}
+
+function celluleMontant(tr, centimes, toujours = false) {
+  return cellule(tr, centimes || toujours ? montant(centimes) : "", "montant");
+}
+
+// A title that starts with "=" heads a column of amounts, aligned to the right.
+function entetes(...titres) {
+  return el("thead", {}, el("tr", {}, titres.map((t) => (t.startsWith("=")
+    ? el("th", { scope: "col", class: "montant" }, t.slice(1))
+    : el("th", { scope: "col" }, t)))));
+}
+
+function ligneDeTotal(titre, colonnesAvant, montants, classe = "total") {
+  const tr = el("tr", { class: classe }, el("th", { scope: "row", colSpan: colonnesAvant }, titre));
+  for (const m of montants) {
+    if (m === null) cellule(tr, "");
+    else if (typeof m === "string") cellule(tr, m, "montant");
+    else celluleMontant(tr, m, true);
+  }
+  return tr;
+}
+
+// "1 234,56 D" for a debit balance, "C" for a credit one.
+function solde(centimes) {
+  if (centimes === 0) return montant(0);
+  return `${montant(Math.abs(centimes))}\u00A0${centimes > 0 ? "D" : "C"}`;
+}
+
+function tableau(table) {
+  return el("div", { class: "tableau" }, table);
+}
+
+const imageSuivante = () => new Promise((resolu) => { requestAnimationFrame(() => setTimeout(resolu, 0)); });
+
+// A long list drawn one slice at a time, with a button for the next slice. Drawing the whole list
+// (before printing) goes on slice after slice between frames: the page stays responsive and says
+// how far it is; it stops, returning false, when the list is drawn again meanwhile.
+function parTranches({ taille, dessiner, poser, bouton, apresChaque }) {
+  let elements = [];
+  let affiches = 0;
+  const suite = (combien) => {
+    const fin = Math.min(elements.length, affiches + combien);
+    const fragment = document.createDocumentFragment();
+    dessiner(fragment, elements, affiches, fin);
+    poser(fragment);
+    affiches = fin;
+    bouton.hidden = affiches >= elements.length;
+    apresChaque(affiches, elements.length);
+  };
+  bouton.addEventListener("click", () => suite(taille));
+  return {
+    recommencer(liste) { elements = liste; affiches = 0; suite(taille); },
+    async toutAfficher(progression) {
+      const liste = elements;
+      while (affiches < liste.length) {
+        suite(taille * 4);
+        progression(affiches, liste.length);
+        await imageSuivante();
+        if (elements !== liste || !bouton.isConnected) return false;
+      }
+      return true;
+    },
+  };
+}
+
+// ——— Journal ———
+
+// One row group per entry; the date, number, journal and document appear on its first row only.
+function dessinerEntree(fragment, { ecriture: e, brouillon }, intitules) {
+  const corps = document.createElement("tbody");
+  if (brouillon) corps.className = "brouillon";
+  const lignes = e.lignes?.length > 0 ? e.lignes : [{}];
+  for (let i = 0; i < lignes.length; i += 1) {
+    const l = lignes[i];
+    const tr = document.createElement("tr");
+    const premiere = i === 0;
+    cellule(tr, premiere ? date(e.date) : "", "date");
+    cellule(tr, premiere ? (brouillon ? "Brouillon" : String(e.numero ?? "")) : "", "numero");
+    cellule(tr, premiere ? e.journal ?? "" : "");
+    cellule(tr, premiere ? e.piece?.ref ?? "" : "");
+    const compte = cellule(tr, l.compte ?? "", "compte");
+    const intitule = intitules[l.compte];
+    if (intitule) {
+      const span = document.createElement("span");
+      span.className = "intitule";
+      span.textContent = ` ${intitule}`;
+      compte.append(span);
+      compte.title = `${l.compte} ${intitule}`;
+    }
+    cellule(tr, l.libelle || (premiere ? e.libelle ?? "" : ""));
+    celluleMontant(tr, l.debit);
+    celluleMontant(tr, l.credit);
+    corps.append(tr);
+  }
+  fragment.append(corps);
+}
+
+// Fixed widths: the table is laid out from its first row, which keeps each redraw of the filter
+// cheap however long the labels are.
+function colonnes(...largeurs) {
+  return el("colgroup", {}, largeurs.map((l) => el("col", { class: `col-${l}` })));
+}
+
+// Slices of search texts built between frames after the journal shows, so that opening it stays
+// quick; a filter typed before they are all ready builds the rest at once.
+const ENTREES_PAR_PREPARATION = 1000;
+
+// `memoire(calculer)` gives back what `calculer` made at a previous opening while the data is
+// unchanged: the sorted journal and the search texts built so far.
+export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
+  const { j, textes } = memoire(() => ({ j: journal(entreprise, exercice), textes: [] }));
+  const intitules = entreprise.comptes ?? {};
+  let preparation = 0;
+  const preparer = (jusqua) => {
+    while (textes.length < jusqua) {
+      const debut = textes.length;
+      for (const t of textesRecherche(j.entrees.slice(debut, Math.min(jusqua, debut + ENTREES_PAR_PREPARATION)), intitules)) textes.push(t);
+    }
+  };
+  const preparerPlusTard = () => {
+    preparer(Math.min(j.entrees.length, textes.length + ENTREES_PAR_PREPARATION));
+    preparation = textes.length < j.entrees.length ? setTimeout(preparerPlusTard, 0) : 0;
+  };
+  let trouvees = j.entrees;
+
+  const filtre = el("input", { id: "filtre-journal", type: "search", autocomplete: "off", spellcheck: false });
+  const compteRendu = el("p", { class: "rapports-compte-rendu pas-imprime", "aria-live": "polite" });
+  const tete = entetes("Date", "Numéro", "Journal", "Pièce", "Compte", "Libellé", "=Débit", "=Crédit");
+  const pied = el("tfoot");
+  const largeurs = colonnes("date", "numero", "journal", "piece", "compte", "libelle", "montant", "montant");
+  const table = el("table", { id: "table-journal", class: "rapport-table journal" }, largeurs, tete, pied);
+  table.dataset.lignes = "0";
+  const plus = el("button", { type: "button", class: "secondaire pas-imprime" }, "Afficher plus");
+
+  const tranches = parTranches({
+    taille: ENTREES_PAR_TRANCHE,
+    bouton: plus,
+    dessiner: (fragment, liste, debut, fin) => { for (let i = debut; i < fin; i += 1) dessinerEntree(fragment, liste[i], intitules); },
+    poser: (fragment) => pied.before(fragment),
+    apresChaque: (affiches, total) => {
+      table.dataset.lignes = String(affiches);
+      const filtrees = trouvees !== j.entrees;
+      let texte = filtrees
+        ? `${pluriel(total, "écriture")} sur ${nombre(j.entrees.length)} ${total > 1 ? "correspondent" : "correspond"} au filtre`
+        : pluriel(total, "écriture");
+      if (total === 0) texte = filtrees ? "Aucune écriture ne correspond au filtre" : "Aucune écriture sur cet exercice";
+      if (affiches < total) texte += ` ; ${nombre(affiches)} sont affichées`;
+      compteRendu.textContent = `${texte}.`;
+    },
+  });
+
+  const redessiner = () => {
+    table.replaceChildren(largeurs, tete, pied);
+    const { debit, credit } = totaliser(trouvees);
+    remplacer(pied, ligneDeTotal(trouvees === j.entrees ? "Total de l’exercice" : "Total des écritures trouvées", 6, [debit, credit]));
+    tranches.recommencer(trouvees);
+  };
+  filtre.addEventListener("input", () => {
+    const termes = termesRecherche(filtre.value);
+    if (termes.length === 0) {
+      trouvees = j.entrees;
+    } else {
+      preparer(j.entrees.length);
+      trouvees = [];
+      for (let i = 0; i < textes.length; i += 1) if (correspond(textes[i], termes)) trouvees.push(j.entrees[i]);
+    }
+    redessiner();
+  });
+
+  remplacer(zone,
+    el("div", { class: "pas-imprime rapports-filtre" },
+      champ("Filtrer", filtre, "Numéro, date, pièce, libellé, compte ou montant ; plusieurs mots se cumulent.")),
+    compteRendu,
+    tableau(table),
+    el("div", { class: "pas-imprime" }, plus));
+  redessiner();
+  if (textes.length < j.entrees.length) preparation = setTimeout(preparerPlusTard, 0);
+  return {
+    lignes: () => lignesJournal(trouvees, intitules),
+    toutAfficher: (progression) => tranches.toutAfficher(progression),
+    fermer: () => clearTimeout(preparation),
+  };
+}
+
+// ——— General ledger ———
+
+function rangsDuLivre(comptes) {
+  const rangs = [];
+  for (const c of comptes) {
+    rangs.push({ c });
+    for (const l of c.lignes) rangs.push({ c, l });
+    rangs.push({ c, total: true });
+  }
+  return rangs;
+}
+
+export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons }) {
+  const livre = grandLivre(entreprise, exercice, { avecBrouillons });
+  if (livre.comptes.length === 0) {
+    remplacer(zone, el("p", {}, "Aucune écriture validée sur cet exercice."));
+    return { lignes: null, toutAfficher: async () => true };
+  }
+  const choix = el("select", {}, el("option", { value: "" }, "Tous les comptes"),
+    livre.comptes.map((c) => el("option", { value: c.compte }, `${c.compte} ${c.intitule}`.trim())));
+  const tete = entetes("Date", "Numéro", "Journal", "Pièce", "Libellé", "=Débit", "=Crédit", "=Solde");
+  const pied = el("tfoot", {}, ligneDeTotal("Total général", 5, [livre.debit, livre.credit, null]));
+  const table = el("table", { id: "table-grand-livre", class: "rapport-table grand-livre" }, tete, pied);
+  const plus = el("button", { type: "button", class: "secondaire pas-imprime" }, "Afficher plus");
+  const compteRendu = el("p", { class: "rapports-compte-rendu pas-imprime", "aria-live": "polite" });
+  let comptes = livre.comptes;
+
+  const tranches = parTranches({
+    taille: LIGNES_PAR_TRANCHE,
+    bouton: plus,
+    dessiner: (fragment, rangs, debut, fin) => {
+      let corps = null;
+      for (let i = debut; i < fin; i += 1) {
+        const { c, l, total } = rangs[i];
+        if (!l && !total) {
+          corps = el("tbody", {}, el("tr", { class: "titre-compte" },
+            el("th", { scope: "rowgroup", colSpan: 8 }, c.compte, c.intitule ? ` ${c.intitule}` : "")));
+          fragment.append(corps);
+          continue;
+        }
+        if (corps === null) {
+          corps = document.createElement("tbody");
+          fragment.append(corps);
+        }
+        if (total) {
+          corps.append(ligneDeTotal(`Total du compte ${c.compte}`, 5, [c.debit, c.credit, solde(c.solde)]));
+          continue;
+        }
+        const tr = document.createElement("tr");
+        cellule(tr, date(l.ecriture.date), "date");
+        cellule(tr, String(l.ecriture.numero ?? "Brouillon"), "numero");
+        cellule(tr, l.ecriture.journal ?? "");
+        cellule(tr, l.ecriture.piece?.ref ?? "");
+        cellule(tr, l.libelle);
+        celluleMontant(tr, l.debit);
+        celluleMontant(tr, l.credit);
+        cellule(tr, solde(l.solde), "montant");
+        corps.append(tr);
+      }
+    },
+    poser: (fragment) => pied.before(fragment),
+    apresChaque: (affiches, total) => {
+      compteRendu.textContent = affiches < total
+        ? `${nombre(affiches)} lignes sur ${nombre(total)} sont affichées.`
+        : "";
+    },
+  });
+  const redessiner = () => {
+    table.replaceChildren(tete, pied);
+    pied.hidden = comptes.length === 1;
+    tranches.recommencer(rangsDuLivre(comptes));
+  };
+  choix.addEventListener("change", () => {
+    comptes = choix.value === "" ? livre.comptes : livre.comptes.filter((c) => c.compte === choix.value);
+    redessiner();
+  });
+
+  remplacer(zone, el("div", { class: "pas-imprime rapports-filtre" }, champ("Compte", choix)), compteRendu, tableau(table),
+    el("div", { class: "pas-imprime" }, plus));
+  redessiner();
+  return {
+    lignes: () => lignesGrandLivre(comptes === livre.comptes ? livre : { comptes, debit: comptes[0].debit, credit: comptes[0].credit }),
+    toutAfficher: (progression) => tranches.toutAfficher(progression),
+  };
+}
+
+// ——— Trial balance ———
+
+export function dessinerBalance(zone, { entreprise, exercice, avecBrouillons }) {
+  const b = balance(entreprise, exercice, { avecBrouillons });
+  if (b.comptes.length === 0) {
+    remplacer(zone, el("p", {}, "Aucune écriture validée sur cet exercice."));
+    return { lignes: null, toutAfficher: async () => true };
+  }
+  const corps = document.createElement("tbody");
+  for (const c of b.comptes) {
+    const tr = document.createElement("tr");
+    cellule(tr, c.compte, "compte");
+    cellule(tr, c.intitule);
+    celluleMontant(tr, c.debit, true);
+    celluleMontant(tr, c.credit, true);
+    celluleMontant(tr, c.soldeDebiteur);
+    celluleMontant(tr, c.soldeCrediteur);
+    corps.append(tr);
+  }
+  const t = b.totaux;
+  remplacer(zone, tableau(el("table", { id: "table-balance", class: "rapport-table" },
+    entetes("Compte", "Intitulé", "=Débit", "=Crédit", "=Solde débiteur", "=Solde créditeur"),
+    corps,
+    el("tfoot", {}, ligneDeTotal("Total", 2, [t.debit, t.credit, t.soldeDebiteur, t.soldeCrediteur])))));
+  return { lignes: () => lignesBalance(b), toutAfficher: async () => true };
+}
+
+// ——— Income statement ———
+
+function blocResultat(titre, rubriques, total) {
+  const corps = el("tbody");
+  corps.append(el("tr", { class: "titre-compte" }, el("th", { scope: "rowgroup", colSpan: 3 }, titre)));
+  for (const r of rubriques) {
+    const rubrique = el("tr", { class: "rubrique" }, el("th", { scope: "row", colSpan: 2 }, `${r.code} — ${r.titre}`));
+    celluleMontant(rubrique, r.total, true);
+    corps.append(rubrique);
+    for (const c of r.comptes) {
+      const tr = el("tr", { class: "detail" });
+      cellule(tr, c.compte, "compte");
+      cellule(tr, c.intitule);
+      celluleMontant(tr, c.montant, true);
+      corps.append(tr);
+    }
+  }
+  corps.append(ligneDeTotal(`Total : ${titre.charAt(0).toLowerCase()}${titre.slice(1)}`, 2, [total]));
+  return corps;
+}
+
+export function dessinerResultat(zone, { entreprise, exercice, avecBrouillons }) {
+  const r = compteDeResultat(entreprise, exercice, { avecBrouillons });
+  if (r.sections.length === 0) {
+    remplacer(zone, el("p", {}, "Aucune charge ni aucun produit (comptes de classes 6 et 7) sur cet exercice."));
+    return { lignes: null, toutAfficher: async () => true };
+  }
+  const table = el("table", { id: "table-resultat", class: "rapport-table resultat" },
+    entetes("Compte", "Intitulé", "=Montant"));
+  for (const s of r.sections) {
+    if (s.charges.length > 0) table.append(blocResultat(s.titreCharges, s.charges, s.totalCharges));
+    if (s.produits.length > 0) table.append(blocResultat(s.titreProduits, s.produits, s.totalProduits));
+    if (s.titreResultat) table.append(el("tbody", {}, ligneDeTotal(s.titreResultat, 2, [s.resultat], "resultat")));
+  }
+  const nom = nomDuResultat(r.resultat, entreprise.regime);
+  table.append(el("tfoot", {},
+    ligneDeTotal("Total des charges", 2, [r.totalCharges]),
+    ligneDeTotal("Total des produits", 2, [r.totalProduits]),
+    ligneDeTotal(`Résultat de l’exercice : ${nom.toLowerCase()}`, 2, [r.resultat], "resultat")));
+  remplacer(zone,
+    el("p", { class: "rapports-resume" }, `${nom} de l’exercice : `, el("strong", {}, formaterMontant(r.resultat)),
+      ` (produits ${formaterMontant(r.totalProduits)} − charges ${formaterMontant(r.totalCharges)}).`),
+    tableau(table));
+  return { lignes: () => lignesResultat(r, entreprise.regime), toutAfficher: async () => true };
+}
+
+// ——— VAT ———
+
+export function dessinerTVA(zone, { entreprise, exercice, avecBrouillons }) {
+  const s = syntheseTVA(entreprise, exercice, { avecBrouillons });
+  if (s.franchise) {
+    remplacer(zone, el("p", { class: "info" },
+      "L’entreprise bénéficie de la franchise en base de TVA : elle ne facture pas de TVA et ne déduit pas celle "
+        + `de ses achats. Ses factures portent la mention « ${MENTION_FRANCHISE} ».`));
+    return { lignes: null, toutAfficher: async () => true };
+  }
+  const corps = document.createElement("tbody");
+  const ligne = (tr, p) => {
+    celluleMontant(tr, p.collectee, true);
+    celluleMontant(tr, p.deductible, true);
+    celluleMontant(tr, p.solde > 0 ? p.solde : 0);
+    celluleMontant(tr, p.solde < 0 ? -p.solde : 0);
+    return tr;
+  };
+  for (const p of s.periodes) {
+    const tr = el("tr", {}, el("th", { scope: "row" }, p.titre));
+    corps.append(ligne(tr, p));
+  }
+  const total = ligne(el("tr", { class: "total" }, el("th", { scope: "row" }, "Total de l’exercice")), s.totaux);
+  remplacer(zone,
+    el("p", {}, s.par === "mois"
+      ? "Par mois, comme les déclarations mensuelles du régime réel normal."
+      : "Par trimestre (régime réel simplifié)."),
+    tableau(el("table", { id: "table-tva", class: "rapport-table" },
+      entetes("Période", "=TVA collectée", "=TVA déductible", "=TVA due", "=Crédit de TVA"), corps, el("tfoot", {}, total))),
+    el("p", { class: "rapports-note" }, "TVA collectée : comptes 4457 ; TVA déductible : comptes 4456. Les écritures qui "
+      + "liquident une déclaration (comptes 4455, 44567 ou 44583) ne sont pas reprises."));
+  return { lignes: () => lignesTVA(s), toutAfficher: async () => true };
+}

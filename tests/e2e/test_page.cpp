@@ -1,0 +1,258 @@
+// End-to-end tests of the bookkeeping page itself, in the real program: a script appended to
+// the page's start script works through it as a user would (parcours/), while the test answers
+// the panels, takes the pictures and checks what landed on disk.
+
+#include "tests/dessin.hpp"
+#include "tests/e2e/seance.hpp"
+#include "tests/guet.hpp"
+
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace tessane::e2e {
+namespace {
+
+using nlohmann::json;
+
+std::string lire(path const& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+}
+
+void ecrire(path const& chemin, std::string const& texte)
+{
+    std::filesystem::create_directories(chemin.parent_path());
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << texte;
+}
+
+std::string anneeCourante()
+{
+    auto const maintenant = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&maintenant, &local);
+    return std::to_string(1900 + local.tm_year);
+}
+
+// A supplier's invoice on an A4 page, dated this year so that it falls in the company's
+// first financial year.
+std::string facture(std::string const& annee)
+{
+    test::Dessin const dessin = [annee](cairo_t* cr) {
+        auto mots = test::lignes(cr, {"Papeterie Martin SARL"}, 20, 40, 70);
+        auto corps = test::lignes(cr,
+                                  {"12 rue des Lilas 69003 Lyon", "Facture N° F-" + annee + "-118",
+                                   "Date : 12/03/" + annee, "Désignation Quantité Montant",
+                                   "Ramettes papier A4 10 100,00", "Total HT 100,00 €", "TVA 20 % 20,00 €",
+                                   "Total TTC 120,00 €", "IBAN FR76 3000 6000 0112 3456 7890 189"},
+                                  12, 40, 130, 2.2);
+        mots.insert(mots.end(), corps.begin(), corps.end());
+        return mots;
+    };
+    return test::pdf({{.largeur = 595, .hauteur = 842, .dessin = dessin}});
+}
+
+class Page : public Seance {
+protected:
+    path essai() const { return pages() / "essai"; }
+
+    // The driver goes at the end of the page's start script; each step's signal file must exist
+    // for the page to open it.
+    void installerPilote(std::string const& nom, std::vector<std::string> const& etapes)
+    {
+        std::ofstream(pages() / "index.js", std::ios::app) << lire(path(TESSANE_PARCOURS) / nom);
+        for (auto const& etape : etapes) {
+            ecrire(essai() / ("etape-" + etape + ".txt"), "");
+            guets_.emplace(etape, std::make_unique<test::Guet>(essai(), "etape-" + etape + ".txt"));
+        }
+    }
+
+    // Waits for the page to reach the step.
+    [[nodiscard]] bool atteinte(std::string const& etape, std::chrono::milliseconds delai = 90s)
+    {
+        if (guets_.at(etape)->attendre(delai)) return true;
+        // The driver saves what went wrong as its results.
+        ADD_FAILURE() << "étape « " << etape << " » non atteinte ; la page dit : " << attendreResultats(10s).dump(2);
+        return false;
+    }
+
+    void suite(std::string const& etape) const { ecrire(essai() / ("suite-" + etape + ".txt"), "ok"); }
+
+    // A picture of the window, kept with the test outputs.
+    void photographier(std::string const& fenetre, std::string const& nom)
+    {
+        std::this_thread::sleep_for(700ms);
+        auto const image = path(TESSANE_SORTIES) / nom;
+        std::filesystem::create_directories(image.parent_path());
+        EXPECT_TRUE(attendreQue([&] { return outil({"import", "-window", fenetre, image.string()}).code == 0; }, 10s))
+            << nom;
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<test::Guet>> guets_;
+};
+
+TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABackup)
+{
+    auto const annee = anneeCourante();
+    auto const pdf = facture(annee);
+    ecrire(essai() / "facture.pdf", pdf);
+    ecrire(essai() / "parametres.json",
+           json{{"entreprise", "Atelier Martin"}, {"siren", "552120222"}, {"fournisseur", "Papeterie Martin"}}.dump());
+    installerPilote("pilote.js", {"dossier", "facture", "journal", "fec", "modifie", "restaure"});
+    auto const cle = racine() / "cle";
+    std::filesystem::create_directories(cle);
+    ecrire(dossierDonnees() / "sauvegarde-auto.json", json{{"chemin", cle.string()}}.dump());
+    auto const exports = racine() / "exports";
+    std::filesystem::create_directories(exports);
+    auto const fec = exports / ("552120222FEC" + annee + "1231.txt");
+
+    lancer();
+    auto const id = fenetre();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(atteinte("dossier"));
+    ASSERT_TRUE(atteinte("facture", 180s)) << "la facture n’a pas été lue";
+    photographier(id, "page-facture.png");
+    suite("facture");
+    ASSERT_TRUE(atteinte("journal"));
+    photographier(id, "page-journal.png");
+    suite("journal");
+
+    // The save panel of the legal export: the full path typed in its name field.
+    ASSERT_TRUE(atteinte("fec"));
+    std::string panneau;
+    ASSERT_TRUE(attendreQue(
+        [&] {
+            auto const autres = autresFenetres(id);
+            if (!autres.empty()) panneau = autres.back();
+            return !panneau.empty();
+        },
+        20s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(outil({"xdotool", "windowfocus", "--sync", panneau, "key", "ctrl+a", "type", "--delay", "20", fec.string()}).code, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(outil({"xdotool", "windowfocus", "--sync", panneau, "key", "Return"}).code, 0);
+    EXPECT_TRUE(attendreQue([&] { return std::filesystem::exists(fec); }, 20s));
+    suite("fec");
+
+    ASSERT_TRUE(atteinte("modifie"));
+    ASSERT_TRUE(atteinte("restaure", 60s));
+    photographier(id, "page-sauvegardes.png");
+    suite("restaure");
+    auto const resultats = attendreResultats(60s);
+    ASSERT_FALSE(resultats.contains("erreur")) << resultats.dump(2);
+
+    // What the reading found, before the supplier was corrected.
+    EXPECT_EQ(resultats["lu"]["numero"], "F-" + annee + "-118");
+    EXPECT_EQ(resultats["lu"]["ttc"], "120,00");
+    auto const donnees = json::parse(resultats["donnees"].get<std::string>());
+    auto const& entreprise = donnees["entreprises"][0];
+    ASSERT_EQ(entreprise["ecritures"].size(), 1U) << entreprise.dump(2);
+    auto const& ecriture = entreprise["ecritures"][0];
+    EXPECT_EQ(ecriture["tiers"], "Papeterie Martin");
+    EXPECT_EQ(ecriture["numero"], "000001");
+    EXPECT_EQ(ecriture["date"], annee + "-03-12");
+    EXPECT_NE(resultats["journal"].get<std::string>().find("Papeterie Martin"), std::string::npos);
+
+    // The document: attached (hidden in the data folder), filed in the visible tree, listed.
+    ASSERT_EQ(entreprise["documents"].size(), 1U);
+    auto const idDocument = entreprise["documents"][0]["id"].get<std::string>();
+    EXPECT_EQ(lire(dossierDonnees() / "fichiers" / idDocument), pdf);
+    auto const classee = maison() / "Tessane" / "Atelier Martin" / "Factures reçues" / (annee + "-03") / "facture-papeterie.pdf";
+    EXPECT_EQ(lire(classee), pdf);
+    EXPECT_NE(resultats["documents"].get<std::string>().find("facture-papeterie.pdf"), std::string::npos);
+
+    // The legal export: the header, then the entry's three lines.
+    std::istringstream lignes(lire(fec));
+    std::vector<std::string> lues;
+    for (std::string ligne; std::getline(lignes, ligne);) lues.push_back(ligne);
+    ASSERT_EQ(lues.size(), 4U) << lire(fec);
+    EXPECT_EQ(lues[0].substr(0, 22), "JournalCode\tJournalLib");
+    for (auto const* montant : {"\t100,00\t", "\t20,00\t", "\t120,00\t"}) {
+        EXPECT_NE(lire(fec).find(montant), std::string::npos) << montant;
+    }
+
+    // The backup holds the data as they were; the restore set the later change aside first.
+    auto const nomSauvegarde = resultats["nomSauvegarde"].get<std::string>();
+    ASSERT_FALSE(nomSauvegarde.empty());
+    EXPECT_NE(lire(cle / nomSauvegarde).find("Papeterie Martin"), std::string::npos);
+    EXPECT_FALSE(entreprise["comptes"].contains("628100"));
+    bool miseDeCote = false;
+    for (auto const& fichier : std::filesystem::directory_iterator(cle)) {
+        auto const nom = fichier.path().filename().string();
+        if (nom.starts_with("vemo-avant-restauration-")) miseDeCote = lire(fichier.path()).find("628100") != std::string::npos;
+    }
+    EXPECT_TRUE(miseDeCote);
+    EXPECT_NE(resultats["restauration"].get<std::string>().find(cle.filename().string()), std::string::npos);
+}
+
+// A company with one validated purchase and its document, as the page saves them.
+json dossierEtroit()
+{
+    json ecriture = {{"id", "e-1"}, {"nature", "achat"}, {"journal", "AC"}, {"date", anneeCourante() + "-03-12"},
+                     {"libelle", "Papeterie Martin — fournitures de bureau"}, {"tiers", "Papeterie Martin"},
+                     {"numero", "000001"}, {"validation", anneeCourante() + "-03-31"}, {"documents", {"doc-1"}}};
+    ecriture["piece"] = {{"ref", "F-118"}, {"date", anneeCourante() + "-03-12"}};
+    ecriture["lignes"] = json::array({{{"compte", "606400"}, {"debit", 10000}},
+                                      {{"compte", "445660"}, {"debit", 2000}},
+                                      {{"compte", "401000"}, {"credit", 12000}}});
+    json entreprise = {{"id", "e1"}, {"nom", "Atelier Martin"}, {"siren", "552120222"}, {"regime", "reel"},
+                       {"tva", "reel-normal"}, {"prochainNumero", 2}, {"fournisseurs", json::object()}};
+    entreprise["exercices"] = json::array({{{"debut", anneeCourante() + "-01-01"}, {"cloture", anneeCourante() + "-12-31"}}});
+    entreprise["journaux"] = {{"AC", "Achats"}, {"VE", "Ventes"}, {"BQ", "Banque"}, {"CA", "Caisse"}, {"OD", "Opérations diverses"}};
+    entreprise["comptes"] = {{"401000", "Fournisseurs"}, {"445660", "TVA déductible sur autres biens et services"},
+                             {"606400", "Fournitures administratives"}, {"512000", "Banque"}};
+    entreprise["ecritures"] = json::array({ecriture});
+    entreprise["documents"] = json::array({{{"id", "doc-1"}, {"nom", "facture-papeterie-martin-mars.pdf"},
+                                            {"type", "application/pdf"}, {"taille", 48213}, {"ajout", anneeCourante() + "-03-12"}}});
+    json doc = {{"version", 3}, {"courante", "e1"}};
+    doc["reglages"] = {{"sauvegardesGardees", 30}, {"derniereSauvegarde", ""}};
+    doc["entreprises"] = json::array({entreprise});
+    return doc;
+}
+
+TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
+{
+    std::vector<std::pair<std::string, std::string>> const vues{
+        {"dossier", "#dossier"},
+        {"facture", "#facture"},
+        {"ecritures", "#ecritures"},
+        {"ecritures-saisie", "#ecritures?nouvelle=achat"},
+        {"rapports-journal", "#rapports?rapport=journal"},
+        {"rapports-balance", "#rapports?rapport=balance"},
+        {"rapports-tva", "#rapports?rapport=tva"},
+        {"documents", "#documents"},
+        {"sauvegardes", "#sauvegardes"},
+        {"miseajour", "#miseajour"},
+    };
+    ecrire(essai() / "vues.json", json(vues).dump());
+    std::vector<std::string> ids;
+    for (auto const& [vue, adresse] : vues) ids.push_back(vue);
+    installerPilote("etroit.js", ids);
+    std::filesystem::create_directories(dossierDonnees());
+    poserDonnees(dossierEtroit().dump());
+    ecrire(fichierReglages(), json{{"principale", {{"x", 0}, {"y", 0}, {"largeur", 480}, {"hauteur", 480}}}}.dump());
+
+    lancer();
+    auto const id = fenetre();
+    ASSERT_FALSE(id.empty());
+    for (auto const& vue : ids) {
+        ASSERT_TRUE(atteinte(vue, 60s));
+        photographier(id, "page-480-" + vue + ".png");
+        suite(vue);
+    }
+    auto const resultats = attendreResultats(30s);
+    ASSERT_FALSE(resultats.contains("erreur")) << resultats.dump(2);
+    for (auto const& vue : ids) {
+        auto const& v = resultats["vues"][vue];
+        EXPECT_LE(v["largeur"].get<int>(), v["fenetre"].get<int>()) << vue << " : la page déborde de la fenêtre";
+        EXPECT_TRUE(v["sansNom"].empty()) << vue << " : contrôles sans nom " << v["sansNom"].dump();
+    }
+}
+
+}  // namespace
+}  // namespace tessane::e2e

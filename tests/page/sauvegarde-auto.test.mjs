@@ -1,0 +1,190 @@
+// The daily automatic backup, driven against a native side kept in memory that applies the same
+// name rules and refusals as the real one.
+import { beforeEach, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { dateLocale, nomAutomatique } from "../../app/ressources/app/logique/secours.js";
+import { documentVide } from "../../app/ressources/app/logique/donnees.js";
+
+const A_NOUS = /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;
+
+const natif = {
+  pret: true,
+  dossier: new Map(),
+  appels: [],
+  enregistre: [],
+  echouer: new Map(),
+  enVol: 0,
+  plusEnVol: 0,
+  async repondre({ op, ...a }) {
+    this.appels.push(op);
+    this.enVol += 1;
+    this.plusEnVol = Math.max(this.plusEnVol, this.enVol);
+    try {
+      await new Promise((r) => setTimeout(r, 1));
+      return this.executer(op, a);
+    } finally {
+      this.enVol -= 1;
+    }
+  },
+  executer(op, a) {
+    if (this.echouer.has(op)) throw new Error(this.echouer.get(op));
+    switch (op) {
+      case "enregistrer": this.enregistre.push(a.texte); return true;
+      case "secoursEtat": return { possible: true, choisi: true, pret: this.pret, perdu: !this.pret, nom: "Cle" };
+      case "secoursLister": return [...this.dossier.keys()].map((nom) => ({ nom, origine: "dossier" }));
+      case "secoursEcrire":
+        if (!A_NOUS.test(a.nom)) throw new Error("Nom refusé");
+        if (!this.pret) throw new Error("Dossier de sauvegarde indisponible");
+        this.dossier.set(a.nom, a.texte);
+        return true;
+      case "secoursSupprimer":
+        if (!A_NOUS.test(a.nom)) throw new Error("Nom refusé");
+        if (!this.dossier.delete(a.nom)) throw new Error(`Le fichier « ${a.nom} » n’existe pas.`);
+        return true;
+      default: throw new Error("Opération inconnue");
+    }
+  },
+};
+
+globalThis.window = { webkit: { messageHandlers: { stockage: { postMessage: (m) => natif.repondre(m) } } } };
+const { Etat } = await import("../../app/ressources/app/noyau/etat.js");
+const auto = await import("../../app/ressources/app/noyau/sauvegarde-auto.js");
+
+const aujourdhui = dateLocale(new Date());
+const nomDuJour = nomAutomatique(new Date());
+
+function nouvelEtat(reglages = {}) {
+  const doc = documentVide();
+  Object.assign(doc.reglages, reglages);
+  return new Etat(doc, () => {});
+}
+
+function ecritures() {
+  return natif.appels.filter((op) => op === "secoursEcrire").length;
+}
+
+beforeEach(() => {
+  natif.pret = true;
+  natif.dossier = new Map();
+  natif.appels = [];
+  natif.enregistre = [];
+  natif.echouer = new Map();
+  natif.plusEnVol = 0;
+});
+
+describe("the daily automatic backup", () => {
+  test("writes today's backup with the current data, records the day, and writes nothing more that day", async () => {
+    const etat = nouvelEtat({ derniereSauvegarde: "2020-01-01" });
+    await auto.sauvegarderSiBesoin(etat);
+    assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
+    assert.equal(JSON.parse(natif.dossier.get(nomDuJour)).version, 3);
+    assert.equal(etat.doc.reglages.derniereSauvegarde, aujourdhui);
+    assert.equal(JSON.parse(natif.enregistre.at(-1)).reglages.derniereSauvegarde, aujourdhui, "the day is saved");
+    natif.appels = [];
+    await auto.sauvegarderSiBesoin(etat);
+    assert.deepEqual(natif.appels, [], "not even the folder's state is asked again");
+  });
+
+  test("waits for the folder when it is not ready, then writes once it is", async () => {
+    const etat = nouvelEtat();
+    natif.pret = false;
+    await auto.sauvegarderSiBesoin(etat);
+    assert.equal(ecritures(), 0);
+    assert.equal(etat.doc.reglages.derniereSauvegarde, "");
+    assert.equal(auto.etatSauvegardeAuto().erreur, null, "a missing key is no error");
+    natif.pret = true;
+    await auto.sauvegarderSiBesoin(etat);
+    assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
+  });
+
+  test("never runs twice at once: calls made meanwhile share the run under way", async () => {
+    const etat = nouvelEtat();
+    const promesses = [auto.sauvegarderSiBesoin(etat), auto.sauvegarderSiBesoin(etat), auto.sauvegarderSiBesoin(etat)];
+    assert.equal(auto.etatSauvegardeAuto().enCours, true);
+    await Promise.all(promesses);
+    assert.equal(ecritures(), 1);
+    assert.equal(natif.appels.filter((op) => op === "secoursEtat").length, 1);
+    assert.equal(auto.etatSauvegardeAuto().enCours, false);
+    assert.equal(natif.plusEnVol, 1, "one native call at a time");
+  });
+
+  test("keeps only the newest automatic backups, never the manual nor the set-aside ones", async () => {
+    for (const nom of ["vemo-auto-2020-01-01.json", "vemo-auto-2020-01-03.json", "vemo-auto-2020-01-02.json",
+      "vemo-avant-maj-2019-01-01-101010.json", "vemo-avant-restauration-2019-01-01-101010.json"]) {
+      natif.dossier.set(nom, "{}");
+    }
+    await auto.sauvegarderSiBesoin(nouvelEtat({ sauvegardesGardees: 2 }));
+    assert.deepEqual([...natif.dossier.keys()].sort(), [
+      "vemo-auto-2020-01-03.json",
+      "vemo-avant-maj-2019-01-01-101010.json",
+      "vemo-avant-restauration-2019-01-01-101010.json",
+      nomDuJour,
+    ].sort());
+  });
+
+  test("a failure is kept for the backups view, the day is not recorded, and the next success clears it", async () => {
+    const etat = nouvelEtat();
+    let prevenu = 0;
+    const desabonner = auto.abonnerSauvegardeAuto(() => { prevenu += 1; });
+    natif.echouer.set("secoursEcrire", "Le disque est plein.");
+    await auto.sauvegarderSiBesoin(etat);
+    assert.equal(auto.etatSauvegardeAuto().erreur.message, "Le disque est plein.");
+    assert.equal(etat.doc.reglages.derniereSauvegarde, "");
+    assert.ok(prevenu >= 1);
+    natif.echouer.clear();
+    await auto.sauvegarderSiBesoin(etat);
+    assert.equal(auto.etatSauvegardeAuto().erreur, null);
+    assert.equal(auto.etatSauvegardeAuto().reussite.nom, nomDuJour);
+    desabonner();
+  });
+
+  test("a failed trim is shown, and stays shown while the day's backup is already done", async () => {
+    natif.dossier.set("vemo-auto-2020-01-01.json", "{}");
+    natif.echouer.set("secoursSupprimer", "Permission refusée.");
+    const etat = nouvelEtat({ sauvegardesGardees: 1 });
+    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat);
+    assert.equal(auto.etatSauvegardeAuto().erreur.message, "Permission refusée.");
+    natif.echouer.clear();
+    await auto.elaguerSauvegardes(etat);
+    assert.equal(auto.etatSauvegardeAuto().erreur, null);
+    assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
+  });
+
+  test("trimming on request waits for a backup under way and then runs alone", async () => {
+    for (const jour of ["01", "02", "03"]) natif.dossier.set(`vemo-auto-2020-01-${jour}.json`, "{}");
+    const etat = nouvelEtat({ sauvegardesGardees: 10 });
+    const sauvegarde = auto.sauvegarderSiBesoin(etat);
+    const elagage = auto.elaguerSauvegardes(etat);
+    etat.doc.reglages.sauvegardesGardees = 1;
+    await Promise.all([sauvegarde, elagage]);
+    assert.equal(natif.plusEnVol, 1, "one native call at a time");
+    assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
+    assert.equal(natif.appels.filter((op) => op === "secoursLister").length, 2, "the backup's own trim, then the one asked for");
+  });
+});
+
+describe("data that could not be read", () => {
+  const illisible = '{"version":3,"entreprises":[{"nom":"Atel';
+  const verrouille = () => new Etat(documentVide(), () => {}, { verrou: "Les données enregistrées sont illisibles.", illisible });
+
+  test("are neither saved over nor backed up, and the change is refused with the reason", async () => {
+    const etat = verrouille();
+    await assert.rejects(etat.modifier((doc) => { doc.courante = "x"; }), /illisibles\. Restaurez une sauvegarde/);
+    await auto.sauvegarderSiBesoin(etat);
+    assert.deepEqual(natif.appels, []);
+    assert.equal(etat.texteActuel(), illisible, "what is set aside before a restore is what is on disk");
+  });
+
+  test("are replaced by a restored backup, which is then saved and backed up as usual", async () => {
+    const etat = verrouille();
+    const restaure = documentVide();
+    restaure.courante = "e1";
+    await etat.remplacer(restaure);
+    assert.equal(JSON.parse(natif.enregistre.at(-1)).courante, "e1");
+    await etat.modifier((doc) => { doc.courante = "e2"; });
+    assert.equal(JSON.parse(etat.texteActuel()).courante, "e2");
+    await auto.sauvegarderSiBesoin(etat);
+    assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
+  });
+});
