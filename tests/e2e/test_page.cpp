@@ -102,7 +102,8 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
     auto const pdf = facture(annee);
     ecrire(essai() / "facture.pdf", pdf);
     ecrire(essai() / "parametres.json",
-           json{{"entreprise", "Atelier Martin"}, {"siren", "552120222"}, {"fournisseur", "Papeterie Martin"}}.dump());
+           json{{"entreprise", "Atelier Martin"}, {"siren", "552120222"}, {"fournisseur", "Papeterie Martin"}, {"compte", "6064"}}
+               .dump());
     installerPilote("pilote.js", {"dossier", "facture", "journal", "fec", "modifie", "restaure"});
     auto const cle = racine() / "cle";
     std::filesystem::create_directories(cle);

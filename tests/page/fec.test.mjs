@@ -111,7 +111,8 @@ describe("an export with a faulty entry is refused with a sentence naming it", (
   const premiere = (e) => e.ecritures[0];
   const cas = [
     ["an unbalanced entry", (e) => { premiere(e).lignes[1].credit = 119999; }, /VT-0001 n’est pas équilibrée/],
-    ["an entry not yet validated", (e) => { delete premiere(e).validation; }, /VT-0001 n’est pas validée/],
+    ["an entry not yet validated", (e) => { delete premiere(e).validation; }, /L’écriture du \d\d\/\d\d\/\d{4} « .* » n’est pas validée/],
+    ["a draft, which has no number yet", (e) => { delete premiere(e).validation; delete premiere(e).numero; }, /n’est pas validée : validez-la/],
     ["an account without title", (e) => { premiere(e).lignes[1].compte = "706100"; }, /compte 706100 de l’écriture VT-0001/],
     ["an unknown journal", (e) => { premiere(e).journal = "OD"; }, /journal OD de l’écriture VT-0001/],
     ["a line with both a debit and a credit", (e) => { premiere(e).lignes[1].debit = 10; premiere(e).lignes[0].debit = 144010; }, /débit ou un crédit/],

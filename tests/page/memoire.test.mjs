@@ -69,7 +69,7 @@ describe("positions on the page", () => {
 });
 
 describe("the next invoice of a remembered supplier", () => {
-  const premiere = facture(1, { numero: "F-118", date: "12/03/2025", ht: "85,50", tva: "17,10", ttc: "102,60 €" });
+  const premiere = facture(1.5, { numero: "F-118", date: "12/03/2025", ht: "85,50", tva: "17,10", ttc: "102,60 €" });
   const motsPremiere = aplatir(premiere);
   const confirme = (texte) => motsPremiere.find((m) => m.t === texte);
   const positions = positionsConfirmees(
@@ -79,7 +79,7 @@ describe("the next invoice of a remembered supplier", () => {
       ht: { page: 0, mot: confirme("85,50").indice },
       ttc: { page: 0, mot: confirme("102,60").indice },
     },
-    motsPremiere, [A4],
+    motsPremiere, echelle(1.5),
   );
   const fournisseurs = retenir({}, "Papeterie Martin", { positions, compte: "6064" });
 

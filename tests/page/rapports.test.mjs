@@ -143,6 +143,18 @@ describe("searching the journal", () => {
   for (const [requete, attendu] of cas) {
     test(`for ${JSON.stringify(requete)} finds ${attendu.join(", ") || "nothing"}`, () => assert.deepEqual(trouver(requete), attendu));
   }
+
+  test("keeps each text with its entry when a label holds the character that separates them", () => {
+    const e = { ...entreprise(), ecritures: [
+      ecriture("1", "2025-03-01", "OD", "avant\u0002après", [d("512000", 100), c("411000", 100)]),
+      ecriture("2", "2025-03-02", "OD", "Loyer", [d("613200", 100), c("512000", 100)]),
+    ] };
+    const seules = journal(e, EXERCICE).entrees;
+    const textes2 = textesRecherche(seules, e.comptes);
+    assert.equal(textes2.length, 2);
+    assert.ok(correspond(textes2[0], termesRecherche("apres")) && !correspond(textes2[0], termesRecherche("loyer")));
+    assert.ok(correspond(textes2[1], termesRecherche("613200 loyer")));
+  });
 });
 
 describe("the general ledger", () => {

@@ -75,6 +75,8 @@
     resultats.lu = Object.fromEntries(["fournisseur", "numero", "date", "ttc", "iban"]
       .map((c) => [c, $(`facture-${c}`)?.value ?? null]));
     saisir($("facture-fournisseur"), parametres.fournisseur);
+    // A new supplier: the user picks the expense account once; it is remembered for next time.
+    saisir($("facture-compte"), parametres.compte);
     await etape("facture", { suite: true });
     $("facture-valider").click();
     // A likely duplicate would ask first; none is expected here.

@@ -27,7 +27,7 @@
 // entry date, keeping the given order among equals.
 
 import { formaterDecimal, sommer } from "./argent.js";
-import { formaterAAAAMMJJ } from "./dates.js";
+import { formaterAAAAMMJJ, formaterDateFrancaise } from "./dates.js";
 import { sirenValide, normaliserIdentifiant } from "./identifiants.js";
 
 export const COLONNES_FEC = Object.freeze([
@@ -55,8 +55,11 @@ function montant(valeur, ecriture) {
 }
 
 function verifierEcriture(ecriture, entreprise) {
-  if (!texte(ecriture.numero)) throw new ExportRefuse("Une écriture n’a pas de numéro.");
-  if (!ecriture.validation) throw new ExportRefuse(`L’écriture ${ecriture.numero} n’est pas validée.`);
+  if (!ecriture.validation) {
+    throw new ExportRefuse(`L’écriture du ${formaterDateFrancaise(ecriture.date)} « ${texte(ecriture.libelle)} » `
+      + "n’est pas validée : validez-la avant d’exporter le FEC.");
+  }
+  if (!texte(ecriture.numero)) throw new ExportRefuse("Une écriture validée n’a pas de numéro.");
   if (!(ecriture.journal in entreprise.journaux)) {
     throw new ExportRefuse(`Le journal ${ecriture.journal} de l’écriture ${ecriture.numero} est inconnu.`);
   }

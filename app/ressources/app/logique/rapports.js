@@ -41,7 +41,7 @@ export function exerciceParDefaut(exercices, aujourdhui, ecritures = []) {
   return garnis.find(enCours) ?? garnis[0] ?? exercices.find(enCours) ?? exercices[0] ?? null;
 }
 
-export function estBrouillon(ecriture) {
+function estBrouillon(ecriture) {
   return !ecriture.validation;
 }
 
@@ -120,7 +120,7 @@ function sansAccent(caractere) {
 }
 
 // Lower case, without accents, every kind of space as a plain one.
-export function pourRecherche(texte) {
+function pourRecherche(texte) {
   // eslint-disable-next-line no-control-regex
   return String(texte).toLowerCase().replace(/[^\x00-\x7F]/g, sansAccent);
 }
@@ -177,7 +177,7 @@ export function termesRecherche(requete) {
 }
 
 export function correspond(texte, termes) {
-  for (const terme of termes) if (!texte.includes(terme)) return false;
+  for (let i = 0; i < termes.length; i += 1) if (!texte.includes(termes[i])) return false;
   return true;
 }
 
@@ -248,7 +248,7 @@ export function balance(entreprise, exercice, { avecBrouillons = false } = {}) {
 
 // ——— Income statement ———
 
-export const SECTIONS_RESULTAT = Object.freeze([
+const SECTIONS_RESULTAT = Object.freeze([
   { id: "exploitation", titreCharges: "Charges d’exploitation", titreProduits: "Produits d’exploitation", titreResultat: "Résultat d’exploitation" },
   { id: "financier", titreCharges: "Charges financières", titreProduits: "Produits financiers", titreResultat: "Résultat financier" },
   { id: "exceptionnel", titreCharges: "Charges exceptionnelles", titreProduits: "Produits exceptionnels", titreResultat: "Résultat exceptionnel" },
@@ -349,7 +349,7 @@ const NOMS_MOIS = ["Janvier", "Février", "Mars", "Avril", "Mai", "Juin", "Juill
   "Octobre", "Novembre", "Décembre"];
 
 // The monthly return of the normal regime, the quarterly summary of the simplified one.
-export function periodicite(regimeTVA) {
+function periodicite(regimeTVA) {
   if (regimeTVA === "franchise") return null;
   return regimeTVA === "reel-simplifie" ? "trimestre" : "mois";
 }

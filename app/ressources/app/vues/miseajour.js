@@ -5,8 +5,13 @@ import { lireVerification, phraseInstallation } from "../logique/miseajour.js";
 import { action, annoncer, el, remplacer } from "../noyau/dom.js";
 import { appeler } from "../noyau/pont.js";
 
-// The installed version is known only from a check's reply; it is kept for the whole run.
+// The installed version: from the bundle (version.json, written by the build), then from each
+// check's reply; kept for the whole run.
 let versionInstallee = "";
+const versionDuPaquet = fetch("version.json")
+  .then((r) => (r.ok ? r.json() : {}))
+  .then((v) => { versionInstallee ||= typeof v.versionCourte === "string" ? v.versionCourte : ""; })
+  .catch(() => {});
 let installationEnCours = false;
 
 export function afficher(conteneur, { etat }) {
@@ -18,7 +23,7 @@ export function afficher(conteneur, { etat }) {
   function dessinerVersion() {
     version.textContent = versionInstallee
       ? `Version installée : ${versionInstallee}.`
-      : "La version installée s’affiche après une recherche de mise à jour.";
+      : "La version installée n’est pas connue.";
   }
 
   function offre({ version: proposee, date, notes, taille }) {
@@ -97,6 +102,7 @@ export function afficher(conteneur, { etat }) {
       el("div", { class: "actions" }, boutonRechercher),
       resultat));
   dessinerVersion();
+  versionDuPaquet.then(() => { if (actif) dessinerVersion(); });
   if (installationEnCours) boutonRechercher.disabled = true;
 
   return () => {

@@ -1,7 +1,7 @@
 // The tables of the reports view. Each function draws one report into a zone and returns what the
 // view's buttons need: `lignes()` gives the rows for the CSV file (`lignes` is null when there is no
-// table) and `toutAfficher(progression)` draws whatever long lists still hold back, before printing,
-// and resolves to false when the report was drawn again meanwhile.
+// table) and `preparerImpression(progression)` makes sure that printing shows the whole report,
+// resolving to false when the report was drawn again meanwhile.
 
 import { champ, el, remplacer } from "../noyau/dom.js";
 import { formaterMontant } from "../logique/argent.js";
@@ -15,7 +15,7 @@ import { lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesT
 // Entries, or ledger rows, drawn at a time: enough to fill a few screens while keeping each
 // redraw of the journal's filter, whose cost is mostly the layout of the rows drawn, far below a
 // tenth of a second with 10,000 entries.
-const ENTREES_PAR_TRANCHE = 50;
+const ENTREES_PAR_TRANCHE = 30;
 const LIGNES_PAR_TRANCHE = 200;
 
 export function montant(centimes) {
@@ -70,38 +70,79 @@ function solde(centimes) {
   return `${montant(Math.abs(centimes))}\u00A0${centimes > 0 ? "D" : "C"}`;
 }
 
+function aucuneEcriture(avecBrouillons) {
+  return avecBrouillons ? "Aucune écriture sur cet exercice." : "Aucune écriture validée sur cet exercice.";
+}
+
 function tableau(table) {
   return el("div", { class: "tableau" }, table);
 }
 
 const imageSuivante = () => new Promise((resolu) => { requestAnimationFrame(() => setTimeout(resolu, 0)); });
 
-// A long list drawn one slice at a time, with a button for the next slice. Drawing the whole list
-// (before printing) goes on slice after slice between frames: the page stays responsive and says
-// how far it is; it stops, returning false, when the list is drawn again meanwhile.
-function parTranches({ taille, dessiner, poser, bouton, apresChaque }) {
+// A long list drawn into `table` (before its foot) one slice at a time, with a button for the next
+// slice. Before printing, a list not drawn whole is copied into tables that only print shows:
+// built hidden, slice after slice between frames, they cost the screen no layout, whereas adding
+// thousands of rows to the shown table would lay it out again at every slice. The copy stops,
+// returning false, when the list is drawn again meanwhile.
+function parTranches({ table, taille, dessiner, unite, apresChaque = () => {} }) {
   let elements = [];
   let affiches = 0;
+  let copie = null;
+  const bouton = el("button", { type: "button", class: "secondaire" }, "Afficher plus");
+  const reste = el("span");
   const suite = (combien) => {
     const fin = Math.min(elements.length, affiches + combien);
     const fragment = document.createDocumentFragment();
     dessiner(fragment, elements, affiches, fin);
-    poser(fragment);
+    table.tFoot.before(fragment);
     affiches = fin;
-    bouton.hidden = affiches >= elements.length;
+    zonePlus.hidden = affiches >= elements.length;
+    reste.textContent = `${nombre(affiches)} ${unite} sur ${nombre(elements.length)} sont affichées.`;
     apresChaque(affiches, elements.length);
+  };
+  const zonePlus = el("div", { class: "rapports-plus pas-imprime" }, bouton, reste);
+  const oublierCopie = () => {
+    copie?.remove();
+    copie = null;
+    table.parentElement.classList.remove("ecran-seul");
+  };
+  const tableVide = () => {
+    const vide = table.cloneNode(false);
+    vide.removeAttribute("id");
+    delete vide.dataset.lignes;
+    for (const partie of table.children) if (partie.localName === "colgroup" || partie.localName === "thead") vide.append(partie.cloneNode(true));
+    return vide;
   };
   bouton.addEventListener("click", () => suite(taille));
   return {
-    recommencer(liste) { elements = liste; affiches = 0; suite(taille); },
-    async toutAfficher(progression) {
+    zonePlus,
+    recommencer(liste) {
+      oublierCopie();
+      elements = liste;
+      affiches = 0;
+      suite(taille);
+    },
+    async preparerImpression(progression) {
+      oublierCopie();
       const liste = elements;
-      while (affiches < liste.length) {
-        suite(taille * 4);
-        progression(affiches, liste.length);
+      if (affiches >= liste.length) return true;
+      const nouvelle = el("div", { class: "impression-seule" });
+      for (let debut = 0; debut < liste.length; debut += taille * 4) {
+        const fin = Math.min(liste.length, debut + taille * 4);
+        const partie = tableVide();
+        const fragment = document.createDocumentFragment();
+        dessiner(fragment, liste, debut, fin);
+        partie.append(fragment);
+        if (fin === liste.length) partie.append(table.tFoot.cloneNode(true));
+        nouvelle.append(partie);
+        progression(fin, liste.length);
         await imageSuivante();
-        if (elements !== liste || !bouton.isConnected) return false;
+        if (elements !== liste || !table.isConnected) return false;
       }
+      copie = nouvelle;
+      table.parentElement.after(copie);
+      table.parentElement.classList.add("ecran-seul");
       return true;
     },
   };
@@ -121,7 +162,7 @@ function dessinerEntree(fragment, { ecriture: e, brouillon }, intitules) {
     cellule(tr, premiere ? date(e.date) : "", "date");
     cellule(tr, premiere ? (brouillon ? "Brouillon" : String(e.numero ?? "")) : "", "numero");
     cellule(tr, premiere ? e.journal ?? "" : "");
-    cellule(tr, premiere ? e.piece?.ref ?? "" : "");
+    cellule(tr, premiere ? e.piece?.ref ?? "" : "", "piece");
     const compte = cellule(tr, l.compte ?? "", "compte");
     const intitule = intitules[l.compte];
     if (intitule) {
@@ -145,26 +186,46 @@ function colonnes(...largeurs) {
   return el("colgroup", {}, largeurs.map((l) => el("col", { class: `col-${l}` })));
 }
 
-// Slices of search texts built between frames after the journal shows, so that opening it stays
-// quick; a filter typed before they are all ready builds the rest at once.
-const ENTREES_PAR_PREPARATION = 1000;
+// The journal of a year with its search texts, which are built a slice at a time between tasks
+// once it shows, so that opening it stays quick; a filter typed before they are all ready builds
+// the rest at once. The building goes on when the view closes: the whole is kept for the next
+// opening while the data is unchanged.
+const ENTREES_PAR_PREPARATION = 250;
 
-// `memoire(calculer)` gives back what `calculer` made at a previous opening while the data is
-// unchanged: the sorted journal and the search texts built so far.
-export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
-  const { j, textes } = memoire(() => ({ j: journal(entreprise, exercice), textes: [] }));
+function journalCherchable(entreprise, exercice) {
+  const j = journal(entreprise, exercice);
   const intitules = entreprise.comptes ?? {};
-  let preparation = 0;
+  const textes = [];
+  let enCours = false;
   const preparer = (jusqua) => {
     while (textes.length < jusqua) {
       const debut = textes.length;
       for (const t of textesRecherche(j.entrees.slice(debut, Math.min(jusqua, debut + ENTREES_PAR_PREPARATION)), intitules)) textes.push(t);
     }
   };
-  const preparerPlusTard = () => {
+  const continuer = () => {
     preparer(Math.min(j.entrees.length, textes.length + ENTREES_PAR_PREPARATION));
-    preparation = textes.length < j.entrees.length ? setTimeout(preparerPlusTard, 0) : 0;
+    enCours = textes.length < j.entrees.length;
+    if (enCours) setTimeout(continuer, 0);
   };
+  return {
+    j,
+    textes,
+    toutPreparer: () => preparer(j.entrees.length),
+    preparerPlusTard() {
+      if (enCours || textes.length >= j.entrees.length) return;
+      enCours = true;
+      setTimeout(continuer, 0);
+    },
+  };
+}
+
+// `memoire(calculer)` gives back what `calculer` made at a previous opening while the data is
+// unchanged.
+export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
+  const cherchable = memoire(() => journalCherchable(entreprise, exercice));
+  const { j, textes } = cherchable;
+  const intitules = entreprise.comptes ?? {};
   let trouvees = j.entrees;
 
   const filtre = el("input", { id: "filtre-journal", type: "search", autocomplete: "off", spellcheck: false });
@@ -174,13 +235,12 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
   const largeurs = colonnes("date", "numero", "journal", "piece", "compte", "libelle", "montant", "montant");
   const table = el("table", { id: "table-journal", class: "rapport-table journal" }, largeurs, tete, pied);
   table.dataset.lignes = "0";
-  const plus = el("button", { type: "button", class: "secondaire pas-imprime" }, "Afficher plus");
 
   const tranches = parTranches({
+    table,
     taille: ENTREES_PAR_TRANCHE,
-    bouton: plus,
+    unite: "écritures",
     dessiner: (fragment, liste, debut, fin) => { for (let i = debut; i < fin; i += 1) dessinerEntree(fragment, liste[i], intitules); },
-    poser: (fragment) => pied.before(fragment),
     apresChaque: (affiches, total) => {
       table.dataset.lignes = String(affiches);
       const filtrees = trouvees !== j.entrees;
@@ -195,7 +255,7 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
 
   const redessiner = () => {
     table.replaceChildren(largeurs, tete, pied);
-    const { debit, credit } = totaliser(trouvees);
+    const { debit, credit } = trouvees === j.entrees ? j : totaliser(trouvees);
     remplacer(pied, ligneDeTotal(trouvees === j.entrees ? "Total de l’exercice" : "Total des écritures trouvées", 6, [debit, credit]));
     tranches.recommencer(trouvees);
   };
@@ -204,7 +264,7 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
     if (termes.length === 0) {
       trouvees = j.entrees;
     } else {
-      preparer(j.entrees.length);
+      cherchable.toutPreparer();
       trouvees = [];
       for (let i = 0; i < textes.length; i += 1) if (correspond(textes[i], termes)) trouvees.push(j.entrees[i]);
     }
@@ -216,13 +276,12 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
       champ("Filtrer", filtre, "Numéro, date, pièce, libellé, compte ou montant ; plusieurs mots se cumulent.")),
     compteRendu,
     tableau(table),
-    el("div", { class: "pas-imprime" }, plus));
+    tranches.zonePlus);
   redessiner();
-  if (textes.length < j.entrees.length) preparation = setTimeout(preparerPlusTard, 0);
+  cherchable.preparerPlusTard();
   return {
     lignes: () => lignesJournal(trouvees, intitules),
-    toutAfficher: (progression) => tranches.toutAfficher(progression),
-    fermer: () => clearTimeout(preparation),
+    preparerImpression: (progression) => tranches.preparerImpression(progression),
   };
 }
 
@@ -241,21 +300,20 @@ function rangsDuLivre(comptes) {
 export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons }) {
   const livre = grandLivre(entreprise, exercice, { avecBrouillons });
   if (livre.comptes.length === 0) {
-    remplacer(zone, el("p", {}, "Aucune écriture validée sur cet exercice."));
-    return { lignes: null, toutAfficher: async () => true };
+    remplacer(zone, el("p", {}, aucuneEcriture(avecBrouillons)));
+    return { lignes: null, preparerImpression: async () => true };
   }
   const choix = el("select", {}, el("option", { value: "" }, "Tous les comptes"),
     livre.comptes.map((c) => el("option", { value: c.compte }, `${c.compte} ${c.intitule}`.trim())));
   const tete = entetes("Date", "Numéro", "Journal", "Pièce", "Libellé", "=Débit", "=Crédit", "=Solde");
   const pied = el("tfoot", {}, ligneDeTotal("Total général", 5, [livre.debit, livre.credit, null]));
   const table = el("table", { id: "table-grand-livre", class: "rapport-table grand-livre" }, tete, pied);
-  const plus = el("button", { type: "button", class: "secondaire pas-imprime" }, "Afficher plus");
-  const compteRendu = el("p", { class: "rapports-compte-rendu pas-imprime", "aria-live": "polite" });
   let comptes = livre.comptes;
 
   const tranches = parTranches({
+    table,
     taille: LIGNES_PAR_TRANCHE,
-    bouton: plus,
+    unite: "lignes",
     dessiner: (fragment, rangs, debut, fin) => {
       let corps = null;
       for (let i = debut; i < fin; i += 1) {
@@ -278,19 +336,13 @@ export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons 
         cellule(tr, date(l.ecriture.date), "date");
         cellule(tr, String(l.ecriture.numero ?? "Brouillon"), "numero");
         cellule(tr, l.ecriture.journal ?? "");
-        cellule(tr, l.ecriture.piece?.ref ?? "");
+        cellule(tr, l.ecriture.piece?.ref ?? "", "piece");
         cellule(tr, l.libelle);
         celluleMontant(tr, l.debit);
         celluleMontant(tr, l.credit);
         cellule(tr, solde(l.solde), "montant");
         corps.append(tr);
       }
-    },
-    poser: (fragment) => pied.before(fragment),
-    apresChaque: (affiches, total) => {
-      compteRendu.textContent = affiches < total
-        ? `${nombre(affiches)} lignes sur ${nombre(total)} sont affichées.`
-        : "";
     },
   });
   const redessiner = () => {
@@ -303,12 +355,11 @@ export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons 
     redessiner();
   });
 
-  remplacer(zone, el("div", { class: "pas-imprime rapports-filtre" }, champ("Compte", choix)), compteRendu, tableau(table),
-    el("div", { class: "pas-imprime" }, plus));
+  remplacer(zone, el("div", { class: "pas-imprime rapports-filtre" }, champ("Compte", choix)), tableau(table), tranches.zonePlus);
   redessiner();
   return {
     lignes: () => lignesGrandLivre(comptes === livre.comptes ? livre : { comptes, debit: comptes[0].debit, credit: comptes[0].credit }),
-    toutAfficher: (progression) => tranches.toutAfficher(progression),
+    preparerImpression: (progression) => tranches.preparerImpression(progression),
   };
 }
 
@@ -317,8 +368,8 @@ export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons 
 export function dessinerBalance(zone, { entreprise, exercice, avecBrouillons }) {
   const b = balance(entreprise, exercice, { avecBrouillons });
   if (b.comptes.length === 0) {
-    remplacer(zone, el("p", {}, "Aucune écriture validée sur cet exercice."));
-    return { lignes: null, toutAfficher: async () => true };
+    remplacer(zone, el("p", {}, aucuneEcriture(avecBrouillons)));
+    return { lignes: null, preparerImpression: async () => true };
   }
   const corps = document.createElement("tbody");
   for (const c of b.comptes) {
@@ -332,11 +383,15 @@ export function dessinerBalance(zone, { entreprise, exercice, avecBrouillons }) 
     corps.append(tr);
   }
   const t = b.totaux;
-  remplacer(zone, tableau(el("table", { id: "table-balance", class: "rapport-table" },
-    entetes("Compte", "Intitulé", "=Débit", "=Crédit", "=Solde débiteur", "=Solde créditeur"),
-    corps,
-    el("tfoot", {}, ligneDeTotal("Total", 2, [t.debit, t.credit, t.soldeDebiteur, t.soldeCrediteur])))));
-  return { lignes: () => lignesBalance(b), toutAfficher: async () => true };
+  remplacer(zone,
+    t.debit !== t.credit
+      ? el("p", { class: "erreur" }, "Les totaux du débit et du crédit diffèrent : une écriture au moins n’est pas équilibrée.")
+      : null,
+    tableau(el("table", { id: "table-balance", class: "rapport-table" },
+      entetes("Compte", "Intitulé", "=Débit", "=Crédit", "=Solde débiteur", "=Solde créditeur"),
+      corps,
+      el("tfoot", {}, ligneDeTotal("Total", 2, [t.debit, t.credit, t.soldeDebiteur, t.soldeCrediteur])))));
+  return { lignes: () => lignesBalance(b), preparerImpression: async () => true };
 }
 
 // ——— Income statement ———
@@ -364,7 +419,7 @@ export function dessinerResultat(zone, { entreprise, exercice, avecBrouillons })
   const r = compteDeResultat(entreprise, exercice, { avecBrouillons });
   if (r.sections.length === 0) {
     remplacer(zone, el("p", {}, "Aucune charge ni aucun produit (comptes de classes 6 et 7) sur cet exercice."));
-    return { lignes: null, toutAfficher: async () => true };
+    return { lignes: null, preparerImpression: async () => true };
   }
   const table = el("table", { id: "table-resultat", class: "rapport-table resultat" },
     entetes("Compte", "Intitulé", "=Montant"));
@@ -382,7 +437,7 @@ export function dessinerResultat(zone, { entreprise, exercice, avecBrouillons })
     el("p", { class: "rapports-resume" }, `${nom} de l’exercice : `, el("strong", {}, formaterMontant(r.resultat)),
       ` (produits ${formaterMontant(r.totalProduits)} − charges ${formaterMontant(r.totalCharges)}).`),
     tableau(table));
-  return { lignes: () => lignesResultat(r, entreprise.regime), toutAfficher: async () => true };
+  return { lignes: () => lignesResultat(r, entreprise.regime), preparerImpression: async () => true };
 }
 
 // ——— VAT ———
@@ -393,7 +448,7 @@ export function dessinerTVA(zone, { entreprise, exercice, avecBrouillons }) {
     remplacer(zone, el("p", { class: "info" },
       "L’entreprise bénéficie de la franchise en base de TVA : elle ne facture pas de TVA et ne déduit pas celle "
         + `de ses achats. Ses factures portent la mention « ${MENTION_FRANCHISE} ».`));
-    return { lignes: null, toutAfficher: async () => true };
+    return { lignes: null, preparerImpression: async () => true };
   }
   const corps = document.createElement("tbody");
   const ligne = (tr, p) => {
@@ -416,5 +471,5 @@ export function dessinerTVA(zone, { entreprise, exercice, avecBrouillons }) {
       entetes("Période", "=TVA collectée", "=TVA déductible", "=TVA due", "=Crédit de TVA"), corps, el("tfoot", {}, total))),
     el("p", { class: "rapports-note" }, "TVA collectée : comptes 4457 ; TVA déductible : comptes 4456. Les écritures qui "
       + "liquident une déclaration (comptes 4455, 44567 ou 44583) ne sont pas reprises."));
-  return { lignes: () => lignesTVA(s), toutAfficher: async () => true };
+  return { lignes: () => lignesTVA(s), preparerImpression: async () => true };
 }

@@ -88,7 +88,7 @@ function choixBrouillons(nombreBrouillons, avecBrouillons, aller) {
 }
 
 function zoneFEC(zone, entreprise, exercice, brouillons) {
-  const message = el("p", { class: "succes", role: "status" });
+  const message = el("p", { class: "succes" });
   const bouton = el("button", { type: "button" }, "Exporter le FEC");
   bouton.addEventListener("click", () => action(bouton, async () => {
     message.textContent = "";
@@ -164,13 +164,13 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
     return undefined;
   }
 
-  const message = el("p", { class: "succes", role: "status" });
+  const message = el("p", { class: "succes" });
   const imprimer = el("button", { type: "button" }, "Imprimer");
-  // The window prints what it shows: the rows still held back are drawn first, which takes a
-  // while for a long journal, so the page tells how far it is.
+  // The window prints what it shows: a long list is first copied whole for print, which takes a
+  // moment for a journal of thousands of entries, so the page tells how far it is.
   imprimer.addEventListener("click", () => action(imprimer, async () => {
     message.textContent = "Préparation de l’impression…";
-    const pret = await vue.toutAfficher((faites, total) => {
+    const pret = await vue.preparerImpression((faites, total) => {
       message.textContent = `Préparation de l’impression : ${nombre(faites)} sur ${nombre(total)}…`;
     });
     message.textContent = "";
@@ -179,6 +179,6 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
   const csv = el("button", { type: "button", class: "secondaire" }, "Enregistrer en CSV");
   csv.addEventListener("click", () => action(csv, () =>
     enregistrerFichier(ecrireCSV(vue.lignes()), nomFichierCSV(rapport.fichier, exercice), message, "Le fichier CSV est enregistré.")));
-  barre.append(imprimer, vue.lignes ? csv : "", message);
-  return vue.fermer;
+  barre.append(imprimer, ...(vue.lignes ? [csv] : []), message);
+  return undefined;
 }
