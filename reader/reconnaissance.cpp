@@ -45,6 +45,9 @@ std::unique_ptr<tesseract::TessBaseAPI> nouveauMoteur()
         throw ErreurSysteme("Les modèles de reconnaissance du texte en français et en anglais sont introuvables.", 0);
     // Its warnings (estimated resolution and the like) would go to standard error.
     moteur->SetVariable("debug_file", "/dev/null");
+    // Invoices are laid out in blocks and columns of mixed sizes: read as one uniform block,
+    // a large heading (the supplier's name) is lost.
+    moteur->SetPageSegMode(tesseract::PSM_AUTO);
     return moteur;
 }
 

@@ -85,7 +85,8 @@ protected:
     // A picture of the window, kept with the test outputs.
     void photographier(std::string const& fenetre, std::string const& nom)
     {
-        std::this_thread::sleep_for(700ms);
+        // The window's pixels under Xvfb follow the page by a second or two.
+        std::this_thread::sleep_for(2500ms);
         auto const image = path(TESSANE_SORTIES) / nom;
         std::filesystem::create_directories(image.parent_path());
         EXPECT_TRUE(attendreQue([&] { return outil({"import", "-window", fenetre, image.string()}).code == 0; }, 10s))
