@@ -169,10 +169,12 @@ void journal_ouverture(benchmark::State& e) { serie(e, "ouverture"); }
 void journal_filtre(benchmark::State& e) { serie(e, "filtre"); }
 void sauvegarde_page(benchmark::State& e) { serie(e, "sauvegarde"); }
 void enregistrer_seul(benchmark::State& e) { serie(e, "enregistrer"); }
+void serialisation_page(benchmark::State& e) { serie(e, "serialisation"); }
 BENCHMARK(journal_ouverture)->Apply(regler);
 BENCHMARK(journal_filtre)->Apply(regler);
 BENCHMARK(sauvegarde_page)->Apply(regler);
 BENCHMARK(enregistrer_seul)->Apply(regler);
+BENCHMARK(serialisation_page)->Apply(regler);
 
 // The two timings that have a fixed limit rather than a floor.
 void rapport(std::ostream& sortie)

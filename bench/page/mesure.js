@@ -17,7 +17,7 @@
   };
   const mise = () => document.body.getBoundingClientRect();
   const table = () => document.getElementById("table-journal");
-  const resultats = { ouverture: [], filtre: [], sauvegarde: [], enregistrer: [] };
+  const resultats = { ouverture: [], filtre: [], sauvegarde: [], enregistrer: [], serialisation: [] };
   try {
     await attendre(() => document.getElementById("vue").dataset.vue);
     for (let i = 0; i < 12; i++) {
@@ -61,13 +61,18 @@
     const etat = new Etat(doc, () => {});
     const texte = ecrireDonnees(doc);
     resultats.octets = new Blob([texte]).size;
-    for (let i = 0; i < 8; i++) {
-      let debut = performance.now();
-      await etat.modifier((d) => { d.reglages.sauvegardesGardees = 30 + (i % 2); });
-      resultats.sauvegarde.push(performance.now() - debut);
-      debut = performance.now();
-      await appeler("enregistrer", { texte });
-      resultats.enregistrer.push(performance.now() - debut);
+    // The disk's flushes vary a lot from one save to the next: many pairs, each step after a
+    // pause, so that neither side inherits the other's leftover work.
+    const temps = async (serie, travail) => {
+      await new Promise((r) => setTimeout(r, 40));
+      const debut = performance.now();
+      await travail();
+      resultats[serie].push(performance.now() - debut);
+    };
+    for (let i = 0; i < 16; i++) {
+      await temps("enregistrer", () => appeler("enregistrer", { texte }));
+      await temps("sauvegarde", () => etat.modifier((d) => { d.reglages.sauvegardesGardees = 30 + (i % 2); }));
+      await temps("serialisation", () => ecrireDonnees(doc));
     }
   } catch (e) {
     resultats.erreur = String(e?.message ?? e);
