@@ -13,6 +13,18 @@
 
 namespace tessane::e2e {
 
+std::string lireFichier(path const& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+}
+
+void ecrireFichier(path const& chemin, std::string const& texte)
+{
+    std::filesystem::create_directories(chemin.parent_path());
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << texte;
+}
+
 namespace {
 
 std::vector<char*> pointeurs(std::vector<std::string> const& textes)
@@ -40,18 +52,6 @@ pid_t demarrer(std::vector<std::string> const& arguments, std::vector<std::strin
         ::_exit(127);
     }
     return pid;
-}
-
-std::string lireFichier(path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
-
-void ecrireFichier(path const& chemin, std::string const& texte)
-{
-    std::filesystem::create_directories(chemin.parent_path());
-    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << texte;
 }
 
 class ServeurX {

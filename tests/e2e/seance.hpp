@@ -17,6 +17,10 @@ namespace tessane::e2e {
 using namespace std::chrono_literals;
 using std::filesystem::path;
 
+// A whole file's bytes (empty when it cannot be read); a file written whole, its folders made.
+[[nodiscard]] std::string lireFichier(path const& chemin);
+void ecrireFichier(path const& chemin, std::string const& texte);
+
 // The private X server of this test program (started on first use, stopped at exit): ":N".
 [[nodiscard]] std::string const& affichage();
 

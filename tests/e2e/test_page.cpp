@@ -18,18 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string lire(path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
-
-void ecrire(path const& chemin, std::string const& texte)
-{
-    std::filesystem::create_directories(chemin.parent_path());
-    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << texte;
-}
-
 std::string anneeCourante()
 {
     auto const maintenant = std::time(nullptr);
@@ -64,9 +52,9 @@ protected:
     // for the page to open it.
     void installerPilote(std::string const& nom, std::vector<std::string> const& etapes)
     {
-        std::ofstream(pages() / "index.js", std::ios::app) << lire(path(TESSANE_PARCOURS) / nom);
+        std::ofstream(pages() / "index.js", std::ios::app) << lireFichier(path(TESSANE_PARCOURS) / nom);
         for (auto const& etape : etapes) {
-            ecrire(essai() / ("etape-" + etape + ".txt"), "");
+            ecrireFichier(essai() / ("etape-" + etape + ".txt"), "");
             guets_.emplace(etape, std::make_unique<test::Guet>(essai(), "etape-" + etape + ".txt"));
         }
     }
@@ -80,7 +68,7 @@ protected:
         return false;
     }
 
-    void suite(std::string const& etape) const { ecrire(essai() / ("suite-" + etape + ".txt"), "ok"); }
+    void suite(std::string const& etape) const { ecrireFichier(essai() / ("suite-" + etape + ".txt"), "ok"); }
 
     // A picture of the window, kept with the test outputs.
     void photographier(std::string const& fenetre, std::string const& nom)
@@ -101,14 +89,14 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
 {
     auto const annee = anneeCourante();
     auto const pdf = facture(annee);
-    ecrire(essai() / "facture.pdf", pdf);
-    ecrire(essai() / "parametres.json",
+    ecrireFichier(essai() / "facture.pdf", pdf);
+    ecrireFichier(essai() / "parametres.json",
            json{{"entreprise", "Atelier Martin"}, {"siren", "552120222"}, {"fournisseur", "Papeterie Martin"}, {"compte", "6064"}}
                .dump());
     installerPilote("pilote.js", {"dossier", "facture", "journal", "fec", "modifie", "restaure"});
     auto const cle = racine() / "cle";
     std::filesystem::create_directories(cle);
-    ecrire(dossierDonnees() / "sauvegarde-auto.json", json{{"chemin", cle.string()}}.dump());
+    ecrireFichier(dossierDonnees() / "sauvegarde-auto.json", json{{"chemin", cle.string()}}.dump());
     auto const exports = racine() / "exports";
     std::filesystem::create_directories(exports);
     auto const fec = exports / ("552120222FEC" + annee + "1231.txt");
@@ -163,30 +151,30 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
     // The document: attached (hidden in the data folder), filed in the visible tree, listed.
     ASSERT_EQ(entreprise["documents"].size(), 1U);
     auto const idDocument = entreprise["documents"][0]["id"].get<std::string>();
-    EXPECT_EQ(lire(dossierDonnees() / "fichiers" / idDocument), pdf);
+    EXPECT_EQ(lireFichier(dossierDonnees() / "fichiers" / idDocument), pdf);
     auto const classee = maison() / "Tessane" / "Atelier Martin" / "Factures reçues" / (annee + "-03") / "facture-papeterie.pdf";
-    EXPECT_EQ(lire(classee), pdf);
+    EXPECT_EQ(lireFichier(classee), pdf);
     EXPECT_NE(resultats["documents"].get<std::string>().find("facture-papeterie.pdf"), std::string::npos);
 
     // The legal export: the header, then the entry's three lines.
-    std::istringstream lignes(lire(fec));
+    std::istringstream lignes(lireFichier(fec));
     std::vector<std::string> lues;
     for (std::string ligne; std::getline(lignes, ligne);) lues.push_back(ligne);
-    ASSERT_EQ(lues.size(), 4U) << lire(fec);
+    ASSERT_EQ(lues.size(), 4U) << lireFichier(fec);
     EXPECT_EQ(lues[0].substr(0, 22), "JournalCode\tJournalLib");
     for (auto const* montant : {"\t100,00\t", "\t20,00\t", "\t120,00\t"}) {
-        EXPECT_NE(lire(fec).find(montant), std::string::npos) << montant;
+        EXPECT_NE(lireFichier(fec).find(montant), std::string::npos) << montant;
     }
 
     // The backup holds the data as they were; the restore set the later change aside first.
     auto const nomSauvegarde = resultats["nomSauvegarde"].get<std::string>();
     ASSERT_FALSE(nomSauvegarde.empty());
-    EXPECT_NE(lire(cle / nomSauvegarde).find("Papeterie Martin"), std::string::npos);
+    EXPECT_NE(lireFichier(cle / nomSauvegarde).find("Papeterie Martin"), std::string::npos);
     EXPECT_FALSE(entreprise["comptes"].contains("628100"));
     bool miseDeCote = false;
     for (auto const& fichier : std::filesystem::directory_iterator(cle)) {
         auto const nom = fichier.path().filename().string();
-        if (nom.starts_with("vemo-avant-restauration-")) miseDeCote = lire(fichier.path()).find("628100") != std::string::npos;
+        if (nom.starts_with("vemo-avant-restauration-")) miseDeCote = lireFichier(fichier.path()).find("628100") != std::string::npos;
     }
     EXPECT_TRUE(miseDeCote);
     EXPECT_NE(resultats["restauration"].get<std::string>().find(cle.filename().string()), std::string::npos);
@@ -231,13 +219,13 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
         {"sauvegardes", "#sauvegardes"},
         {"miseajour", "#miseajour"},
     };
-    ecrire(essai() / "vues.json", json(vues).dump());
+    ecrireFichier(essai() / "vues.json", json(vues).dump());
     std::vector<std::string> ids;
     for (auto const& [vue, adresse] : vues) ids.push_back(vue);
     installerPilote("etroit.js", ids);
     std::filesystem::create_directories(dossierDonnees());
     poserDonnees(dossierEtroit().dump());
-    ecrire(fichierReglages(), json{{"principale", {{"x", 0}, {"y", 0}, {"largeur", 480}, {"hauteur", 480}}}}.dump());
+    ecrireFichier(fichierReglages(), json{{"principale", {{"x", 0}, {"y", 0}, {"largeur", 480}, {"hauteur", 480}}}}.dump());
 
     lancer();
     auto const id = fenetre();
