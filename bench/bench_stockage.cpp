@@ -7,6 +7,8 @@
 #include "commun/texte.hpp"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 namespace tessane::banc {
 
@@ -42,12 +44,24 @@ void plancherEcriture(benchmark::State& etat, std::size_t taille, Dossier dossie
     etat.SetBytesProcessed(etat.iterations() * static_cast<std::int64_t>(taille));
 }
 
+// The load and its floors read one and the same file, so that they find it in the same state
+// of the page cache.
+Disque const& disqueLu(std::size_t taille)
+{
+    static std::map<std::size_t, std::unique_ptr<DisqueTemporaire>> disques;
+    auto& d = disques[taille];
+    if (!d) {
+        d = std::make_unique<DisqueTemporaire>();
+        d->disque.enregistrer(texteDonnees(taille));
+    }
+    return d->disque;
+}
+
 void charger(benchmark::State& etat, std::size_t taille)
 {
-    DisqueTemporaire d;
-    d.disque.enregistrer(texteDonnees(taille));
+    auto const& disque = disqueLu(taille);
     for (auto _ : etat) {
-        auto texte = d.disque.charger();
+        auto texte = disque.charger();
         if (!texte) etat.SkipWithError("aucune donnée lue");
         benchmark::DoNotOptimize(texte);
     }
@@ -58,10 +72,9 @@ enum class Verification : std::uint8_t { aucune, utf8 };
 
 void plancherLecture(benchmark::State& etat, std::size_t taille, Verification verification)
 {
-    DisqueTemporaire d;
-    d.disque.enregistrer(texteDonnees(taille));
+    auto const& fichier = disqueLu(taille).donnees();
     for (auto _ : etat) {
-        auto texte = lireNu(d.disque.donnees());
+        auto texte = lireNu(fichier);
         if (verification == Verification::utf8 && !utf8Valide(texte)) etat.SkipWithError("texte invalide");
         benchmark::DoNotOptimize(texte);
     }

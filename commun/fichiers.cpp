@@ -4,18 +4,18 @@
 #include "commun/texte.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <signal.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace tessane::fichiers {
@@ -110,116 +110,175 @@ std::string_view pidDuTemporaire(std::string_view nom) noexcept
     return reste.substr(0, reste.find('-'));
 }
 
-// Called as the file arrives, with everything read so far.
-using Avancee = std::function<void(std::string_view)>;
-
-// Large files are read in pieces, so that a check can run on what has arrived while the
-// rest is read.
-constexpr std::size_t MORCEAU = std::size_t{1} << 20;
-
-// Reads the whole file into `contenu`; false when no entry is there. `avancee` sees the
-// buffer only while it cannot move: when the size is known, it is allocated once.
-bool lireEntier(Chemin const& chemin, std::string& contenu, Avancee const& avancee)
+// The file open for reading; -1 when no entry is there (a dangling link counts as none).
+int ouvrirEnLecture(Chemin const& chemin)
 {
     int const fd = ::open(cheminSysteme(chemin, Action::lire), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return false;
-        echecSysteme(Action::lire, chemin, errno);
-    }
-    Descripteur const d{fd};
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR) echecSysteme(Action::lire, chemin, errno);
+    return fd;
+}
+
+// The size the system gives; zero for files that do not tell it (those under /proc).
+std::size_t tailleAnnoncee(int fd, Chemin const& chemin)
+{
     struct stat info {};
     if (::fstat(fd, &info) != 0) echecSysteme(Action::lire, chemin, errno);
     if (S_ISDIR(info.st_mode)) echecSysteme(Action::lire, chemin, EISDIR);
-    auto taille = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
-    contenu.resize(taille > 0 ? taille : 4096);
+    return static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+}
+
+// From the file's current offset to its end.
+std::string lireJusquALaFin(int fd, std::size_t taille, Chemin const& chemin)
+{
+    std::string contenu(taille > 0 ? taille : 4096, '\0');
     std::size_t lu = 0;
     for (;;) {
         if (lu == contenu.size()) contenu.resize(contenu.size() * 2);
-        auto const n = ::read(fd, contenu.data() + lu, std::min(contenu.size() - lu, MORCEAU));
+        auto const n = ::read(fd, contenu.data() + lu, contenu.size() - lu);
         if (n < 0) {
             if (errno == EINTR) continue;
             echecSysteme(Action::lire, chemin, errno);
         }
         if (n == 0) break;
         lu += static_cast<std::size_t>(n);
-        if (avancee && taille > 0) avancee({contenu.data(), lu});
         // A file that has not grown since fstat is complete: spare the extra read.
         if (lu == taille && taille > 0) break;
     }
     contenu.resize(lu);
+    return contenu;
+}
+
+// The bytes [debut, fin) at their place in the file; false when the file ends before.
+bool lirePlage(int fd, char* octets, std::size_t debut, std::size_t fin, Chemin const& chemin)
+{
+    while (debut < fin) {
+        auto const n = ::pread(fd, octets + debut, fin - debut, static_cast<off_t>(debut));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            echecSysteme(Action::lire, chemin, errno);
+        }
+        if (n == 0) return false;
+        debut += static_cast<std::size_t>(n);
+    }
     return true;
 }
 
-// Checks the UTF-8 of a large text on a second thread while it is being read, so that
-// loading the data costs little more than reading it.
-class VerificationParallele {
-public:
-    VerificationParallele() : fil_([this] { verifier(); }) {}
-    VerificationParallele(VerificationParallele const&) = delete;
-    VerificationParallele& operator=(VerificationParallele const&) = delete;
-    ~VerificationParallele() { (void)terminer(); }
+bool octetDeSuite(char c) noexcept
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
-    void avancer(std::string_view deja)
-    {
-        {
-            std::lock_guard const garde{verrou_};
-            deja_ = deja;
-        }
-        reveil_.notify_one();
-    }
+// Checking the UTF-8 costs about as much as reading, so a large text is read and checked in
+// pieces that two threads take in turn, neither waiting for the other when it is slowed.
+// Each piece is checked from the start of its first character up to the character that its
+// end cuts; those characters, across the seams, are checked once every piece is in.
+constexpr std::size_t PIECE = std::size_t{1} << 20;
 
-    // Whether everything given so far is whole, valid UTF-8.
-    [[nodiscard]] bool terminer()
-    {
-        {
-            std::lock_guard const garde{verrou_};
-            fini_ = true;
-        }
-        reveil_.notify_one();
-        if (fil_.joinable()) fil_.join();
-        return valable_;
-    }
-
-private:
-    void verifier()
-    {
-        std::size_t verifie = 0;  // whole valid sequences
-        std::size_t vu = 0;       // what has been looked at, a cut sequence included
-        std::unique_lock verrou{verrou_};
-        for (;;) {
-            reveil_.wait(verrou, [&] { return fini_ || deja_.size() > vu; });
-            auto const deja = deja_;
-            bool const dernier = fini_;
-            verrou.unlock();
-            auto const prefixe = prefixeUtf8Valide(deja.substr(verifie));
-            verrou.lock();
-            if (!prefixe) return;
-            verifie += *prefixe;
-            vu = deja.size();
-            if (dernier && deja.size() == deja_.size()) {
-                valable_ = verifie == deja.size();
-                return;
-            }
-        }
-    }
-
-    std::mutex verrou_;
-    std::condition_variable reveil_;
-    std::string_view deja_;
-    bool fini_ = false;
-    bool valable_ = false;
-    std::thread fil_;
+struct Piece {
+    enum class Issue : std::uint8_t { aLire, valable, invalide, raccourcie };
+    std::size_t debut = 0;
+    std::size_t fin = 0;
+    std::size_t premier = 0;    // where its first character starts
+    std::size_t finValide = 0;  // where the character cut by `fin` starts, or `fin`
+    Issue issue = Issue::aLire;
 };
 
-constexpr std::size_t SEUIL_PARALLELE = 4 * MORCEAU;
+// Nothing when the file turns out shorter than `taille`, the size fstat gave.
+std::optional<bool> lireTexteEnPieces(int fd, std::size_t taille, std::string& contenu, Chemin const& chemin)
+{
+    std::vector<Piece> pieces((taille + PIECE - 1) / PIECE);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].debut = i * PIECE;
+        pieces[i].fin = std::min(taille, pieces[i].debut + PIECE);
+    }
+    char* octets = nullptr;  // the buffer, or nothing when it could not be made
+    std::atomic<bool> pret{false};
+    std::atomic<std::size_t> suivante{0};
+    std::atomic<bool> arret{false};  // a piece has failed: no more are taken
+    auto const lireEtVerifier = [&](Piece& piece, bool derniere) {
+        if (!lirePlage(fd, octets, piece.debut, piece.fin, chemin)) {
+            piece.issue = Piece::Issue::raccourcie;
+            return;
+        }
+        piece.premier = piece.debut;
+        if (piece.debut > 0) {
+            // A character has at most three bytes after its first.
+            auto const borne = std::min(piece.debut + 3, piece.fin);
+            while (piece.premier < borne && octetDeSuite(octets[piece.premier])) ++piece.premier;
+        }
+        std::string_view const texte{octets + piece.premier, piece.fin - piece.premier};
+        std::optional<std::size_t> valide;
+        if (!derniere) valide = prefixeUtf8Valide(texte);
+        else if (utf8Valide(texte)) valide = texte.size();
+        piece.issue = valide ? Piece::Issue::valable : Piece::Issue::invalide;
+        piece.finValide = piece.premier + valide.value_or(0);
+    };
+    auto const travailler = [&] {
+        for (;;) {
+            auto const i = suivante.fetch_add(1);
+            if (i >= pieces.size() || arret) return;
+            try {
+                lireEtVerifier(pieces[i], i + 1 == pieces.size());
+            } catch (...) {
+                arret = true;
+                throw;
+            }
+            if (pieces[i].issue != Piece::Issue::valable) arret = true;
+        }
+    };
+    std::exception_ptr echec;
+    auto const second = [&]() noexcept {
+        try {
+            // The buffer is being filled with zeros meanwhile: sleeping would cost more than
+            // that takes. Yielding lets the first thread run should both share a core.
+            while (!pret.load(std::memory_order_acquire)) std::this_thread::yield();
+            if (octets != nullptr) travailler();
+        } catch (...) {
+            echec = std::current_exception();
+        }
+    };
+    {
+        std::optional<std::jthread> fil;
+        try {
+            fil.emplace(second);
+        } catch (std::system_error const&) {
+            // No thread to be had: this one takes every piece.
+        }
+        try {
+            contenu.resize(taille);
+            octets = contenu.data();
+            pret.store(true, std::memory_order_release);
+            travailler();
+        } catch (...) {
+            arret = true;
+            pret.store(true, std::memory_order_release);
+            throw;
+        }
+    }
+    if (echec) std::rethrow_exception(echec);
+    auto const avec = [&](Piece::Issue issue) {
+        return std::any_of(pieces.begin(), pieces.end(), [&](Piece const& p) { return p.issue == issue; });
+    };
+    if (avec(Piece::Issue::raccourcie)) return std::nullopt;
+    if (avec(Piece::Issue::invalide)) return false;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        auto const debut = pieces[i].finValide;
+        if (!utf8Valide({octets + debut, pieces[i + 1].premier - debut})) return false;
+    }
+    return true;
+}
+
+// Below this, starting a thread costs more than it saves.
+constexpr std::size_t SEUIL_EN_PIECES = 4 * PIECE;
 
 }  // namespace
 
 std::optional<std::string> lireSiPresent(Chemin const& chemin)
 {
-    std::string contenu;
-    if (!lireEntier(chemin, contenu, nullptr)) return std::nullopt;
-    return contenu;
+    int const fd = ouvrirEnLecture(chemin);
+    if (fd < 0) return std::nullopt;
+    Descripteur const d{fd};
+    return lireJusquALaFin(fd, tailleAnnoncee(fd, chemin), chemin);
 }
 
 std::string lire(Chemin const& chemin)
@@ -231,25 +290,19 @@ std::string lire(Chemin const& chemin)
 
 std::optional<std::string> lireTexteSiPresent(Chemin const& chemin)
 {
-    struct stat info {};
-    bool const grand = ::stat(chemin.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) >= SEUIL_PARALLELE;
-    std::optional<std::string> contenu;
-    bool valable = false;
-    if (grand) {
-        std::string tampon;  // outlives the check, which reads it
-        VerificationParallele verification;
-        if (lireEntier(chemin, tampon, [&](std::string_view deja) { verification.avancer(deja); })) {
-            verification.avancer(tampon);
-            valable = verification.terminer();
-            contenu = std::move(tampon);
-        }
-    } else {
-        contenu = lireSiPresent(chemin);
-        valable = contenu && utf8Valide(*contenu);
+    int const fd = ouvrirEnLecture(chemin);
+    if (fd < 0) return std::nullopt;
+    Descripteur const d{fd};
+    auto const taille = tailleAnnoncee(fd, chemin);
+    std::string contenu;
+    std::optional<bool> valable;
+    if (taille >= SEUIL_EN_PIECES) valable = lireTexteEnPieces(fd, taille, contenu, chemin);
+    // pread leaves the offset at the start, so a file that shrank meanwhile is read again.
+    if (!valable) {
+        contenu = lireJusquALaFin(fd, tailleAnnoncee(fd, chemin), chemin);
+        valable = utf8Valide(contenu);
     }
-    if (contenu && !valable) {
-        echecContenu(Action::lire, chemin, "le contenu n’est pas du texte UTF-8 valable");
-    }
+    if (!*valable) echecContenu(Action::lire, chemin, "le contenu n’est pas du texte UTF-8 valable");
     return contenu;
 }
 

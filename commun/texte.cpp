@@ -1,6 +1,7 @@
 #include "commun/texte.hpp"
 
 #include "commun/utf8_avx2.hpp"
+#include "commun/utf8_avx512.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -120,16 +121,35 @@ bool avx2Disponible() noexcept
     return __builtin_cpu_supports("avx2");
 }
 
+bool avx512Disponible() noexcept
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
+namespace {
+
+using LecteurLarge = bool (*)(char const*, std::size_t) noexcept;
+
+// The widest reader the processor has; none without AVX2.
+LecteurLarge lecteurLarge() noexcept
+{
+    if (avx512Disponible()) return utf8ValideAvx512;
+    if (avx2Disponible()) return utf8ValideAvx2;
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<std::size_t> prefixeUtf8Valide(std::string_view texte) noexcept
 {
-    static bool const large = avx2Disponible();
-    if (!large || texte.size() < 4096) return prefixeScalaire(texte);
+    static LecteurLarge const large = lecteurLarge();
+    if (large == nullptr || texte.size() < 4096) return prefixeScalaire(texte);
     // All but the last character at full width; the tail, which may be cut, as usual. The
     // split falls where a character starts, so each side is valid when the whole is.
     auto n = texte.size();
     for (int suites = 0; suites < 4 && (static_cast<unsigned char>(texte[n - 1]) & 0xC0) == 0x80; ++suites) --n;
     --n;
-    if (!utf8ValideAvx2(texte.data(), n)) return std::nullopt;
+    if (!large(texte.data(), n)) return std::nullopt;
     auto const fin = prefixeScalaire(texte.substr(n));
     if (!fin) return std::nullopt;
     return n + *fin;

@@ -1,5 +1,7 @@
 #include "commun/utf8_avx2.hpp"
 
+#include "commun/utf8_tables.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
@@ -8,18 +10,7 @@ namespace tessane {
 
 namespace {
 
-// What a pair of bytes (previous, current) may be wrong with; a pair is in error when the
-// three tables agree on one bit.
-constexpr std::uint8_t TROP_COURT = 1 << 0;   // a lead byte not followed by a continuation
-constexpr std::uint8_t TROP_LONG = 1 << 1;    // ASCII followed by a continuation
-constexpr std::uint8_t LONG_3 = 1 << 2;       // overlong three-byte form
-constexpr std::uint8_t TROP_GRAND = 1 << 3;   // above U+10FFFF
-constexpr std::uint8_t SURROGAT = 1 << 4;     // U+D800 to U+DFFF
-constexpr std::uint8_t LONG_2 = 1 << 5;       // overlong two-byte form
-constexpr std::uint8_t GRAND_1000 = 1 << 6;   // above U+10FFFF, second byte 1000____
-constexpr std::uint8_t LONG_4 = 1 << 6;       // overlong four-byte form
-constexpr std::uint8_t DEUX_SUITES = 1 << 7;  // two continuations (legal only inside long forms)
-constexpr std::uint8_t RETENUE = TROP_COURT | TROP_LONG | DEUX_SUITES;
+using namespace utf8;
 
 using V = __m256i;
 
@@ -41,52 +32,21 @@ V hauts(V v) noexcept
     return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
 }
 
-constexpr std::uint8_t OCTET_1_HAUT[16] = {
-    TROP_LONG, TROP_LONG, TROP_LONG, TROP_LONG, TROP_LONG, TROP_LONG, TROP_LONG, TROP_LONG,
-    DEUX_SUITES, DEUX_SUITES, DEUX_SUITES, DEUX_SUITES,
-    TROP_COURT | LONG_2,
-    TROP_COURT,
-    TROP_COURT | LONG_3 | SURROGAT,
-    TROP_COURT | TROP_GRAND | GRAND_1000 | LONG_4};
-constexpr std::uint8_t OCTET_1_BAS[16] = {
-    RETENUE | LONG_3 | LONG_2 | LONG_4,
-    RETENUE | LONG_2,
-    RETENUE,
-    RETENUE,
-    RETENUE | TROP_GRAND,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000 | SURROGAT,
-    RETENUE | TROP_GRAND | GRAND_1000,
-    RETENUE | TROP_GRAND | GRAND_1000};
-constexpr std::uint8_t OCTET_2_HAUT[16] = {
-    TROP_COURT, TROP_COURT, TROP_COURT, TROP_COURT, TROP_COURT, TROP_COURT, TROP_COURT, TROP_COURT,
-    TROP_LONG | LONG_2 | DEUX_SUITES | LONG_3 | GRAND_1000 | LONG_4,
-    TROP_LONG | LONG_2 | DEUX_SUITES | LONG_3 | TROP_GRAND,
-    TROP_LONG | LONG_2 | DEUX_SUITES | SURROGAT | TROP_GRAND,
-    TROP_LONG | LONG_2 | DEUX_SUITES | SURROGAT | TROP_GRAND,
-    TROP_COURT, TROP_COURT, TROP_COURT, TROP_COURT};
-
 struct Validation {
     V erreur = _mm256_setzero_si256();
     V avant = _mm256_setzero_si256();
     V incomplet = _mm256_setzero_si256();  // a long form begun in the last bytes of the block
 
+    // Blocks of ASCII, `dernier` the last of them: only a form left open before them can be wrong.
+    void ascii(V dernier) noexcept
+    {
+        erreur = _mm256_or_si256(erreur, incomplet);
+        avant = dernier;
+        incomplet = _mm256_setzero_si256();
+    }
+
     void bloc(V entree) noexcept
     {
-        if (_mm256_movemask_epi8(entree) == 0) {
-            // ASCII: only a form left open by the previous block can be wrong here.
-            erreur = _mm256_or_si256(erreur, incomplet);
-            avant = entree;
-            incomplet = _mm256_setzero_si256();
-            return;
-        }
         V const p1 = precedent<1>(entree, avant);
         V const cas = _mm256_and_si256(
             _mm256_and_si256(_mm256_shuffle_epi8(table(OCTET_1_HAUT), hauts(p1)),
@@ -107,16 +67,32 @@ struct Validation {
     }
 };
 
+// ASCII is skipped a group of blocks at a time: block by block, the test would be a branch
+// that the accents of French text make unpredictable, and cost more than it saves.
+constexpr std::size_t BLOCS_PAR_GROUPE = 8;
+constexpr std::size_t GROUPE = 32 * BLOCS_PAR_GROUPE;
+
 }  // namespace
 
 bool utf8ValideAvx2(char const* p, std::size_t reste) noexcept
 {
     Validation v;
-    for (; reste >= 32; p += 32, reste -= 32) {
-        v.bloc(_mm256_loadu_si256(reinterpret_cast<V const*>(p)));
-        // Stop early on a fault, without testing every block.
-        if ((reste & 0xFFFF) < 32 && !_mm256_testz_si256(v.erreur, v.erreur)) return false;
+    for (; reste >= GROUPE; p += GROUPE, reste -= GROUPE) {
+        V blocs[BLOCS_PAR_GROUPE];
+        V tous = _mm256_setzero_si256();
+        for (std::size_t i = 0; i < BLOCS_PAR_GROUPE; ++i) {
+            blocs[i] = _mm256_loadu_si256(reinterpret_cast<V const*>(p + 32 * i));
+            tous = _mm256_or_si256(tous, blocs[i]);
+        }
+        if (_mm256_movemask_epi8(tous) == 0) {
+            v.ascii(blocs[BLOCS_PAR_GROUPE - 1]);
+        } else {
+            for (V const bloc : blocs) v.bloc(bloc);
+        }
+        // Stop early on a fault, without testing every group.
+        if ((reste & 0xFFFF) < GROUPE && !_mm256_testz_si256(v.erreur, v.erreur)) return false;
     }
+    for (; reste >= 32; p += 32, reste -= 32) v.bloc(_mm256_loadu_si256(reinterpret_cast<V const*>(p)));
     if (reste > 0) {
         alignas(32) char dernier[32] = {};
         std::memcpy(dernier, p, reste);

@@ -142,29 +142,48 @@ TEST_F(Fichiers, refusesToReadTextThatIsNotUtf8)
     EXPECT_EQ(fichiers::lireTexte(dossier() / "donnees.json"), "{\"nom\":\"café\"}");
 }
 
-// Large texts are checked while they are read, piece by piece: sequences cut by a
-// piece's end must pass, and a fault anywhere must still be found.
-TEST_F(Fichiers, checksTheUtf8OfLargeTextsAcrossThePiecesTheyAreReadIn)
+// Large texts are read and checked in pieces of 1 MiB by two threads: a character across a
+// seam must pass, and a fault anywhere, at a seam above all, must still be found.
+TEST_F(Fichiers, checksTheUtf8OfLargeTextsAcrossTheSeamsOfThePiecesTheyAreReadIn)
 {
-    constexpr std::size_t morceau = std::size_t{1} << 20;
-    std::string grand(6 * morceau, 'a');
-    for (std::size_t i = 1; i < 6; ++i) grand.replace(i * morceau - 1, 2, "\xc3\xa9");       // é across each cut
-    grand.replace(2 * morceau - 2, 4, "\xf0\x9f\x92\xb6");                                 // 4 bytes across one
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    constexpr std::size_t taille = 6 * piece + 2;  // the last piece two bytes long
+    constexpr std::size_t couture = 3 * piece;
+    std::string const fond(taille, 'a');
     struct Cas {
         std::string quoi;
-        std::string texte;
+        std::size_t position;
+        std::string octets;
         bool valable;
     };
-    auto avec = [&](std::size_t position, std::string_view octets) {
-        auto t = grand;
-        t.replace(position, octets.size(), octets);
-        return t;
+    Cas const cas[] = {
+        {"2 bytes, first before the seam", couture - 1, "\xc3\xa9", true},
+        {"2 bytes, first at the seam", couture, "\xc3\xa9", true},
+        {"3 bytes, 2 before the seam", couture - 2, "\xe2\x82\xac", true},
+        {"3 bytes, 1 before the seam", couture - 1, "\xe2\x82\xac", true},
+        {"4 bytes, 3 before the seam", couture - 3, "\xf0\x9f\x92\xb6", true},
+        {"4 bytes, 2 before the seam", couture - 2, "\xf0\x9f\x92\xb6", true},
+        {"4 bytes, 1 before the seam", couture - 1, "\xf0\x9f\x92\xb6", true},
+        {"4 bytes at the seam", couture, "\xf0\x9f\x92\xb6", true},
+        {"4 bytes across the last seam, to the very end", taille - 4, "\xf0\x9f\x92\xb6", true},
+        {"stray byte at the seam", couture, "\x80", false},
+        {"stray byte just before the seam", couture - 1, "\x80", false},
+        {"cut short just before the seam", couture - 1, "\xc3", false},
+        {"4 bytes cut at the seam", couture - 1, "\xf0\x9f\x92", false},
+        {"one continuation too many after the seam", couture - 1, "\xc3\xa9\xa9", false},
+        {"four continuations from the seam", couture, "\x80\x80\x80\x80", false},
+        {"surrogate across the seam", couture - 1, "\xed\xa0\x80", false},
+        {"overlong across the seam", couture - 1, "\xc0\x80", false},
+        {"stray byte at the start", 0, "\xa9", false},
+        {"stray byte inside the first piece", piece / 2, "\xff", false},
+        {"stray byte inside a later piece", 4 * piece + 12345, "\xff", false},
+        {"stray byte opening the last piece", taille - 2, "\x80", false},
+        {"stray byte at the very end", taille - 1, "\xe9", false},
+        {"cut sequence at the very end", taille - 2, "a\xe2", false},
     };
-    for (auto const& [quoi, texte, valable] :
-         {Cas{"valid, cut sequences", grand, true}, Cas{"stray byte at the very end", avec(grand.size() - 1, "\xe9"), false},
-          Cas{"stray byte in the middle", avec(3 * morceau + 5, "\xff"), false},
-          Cas{"cut sequence at the end", avec(grand.size() - 2, "a\xe2"), false},
-          Cas{"surrogate across a cut", avec(4 * morceau - 1, "\xed\xa0\x80"), false}}) {
+    for (auto const& [quoi, position, octets, valable] : cas) {
+        auto texte = fond;
+        texte.replace(position, octets.size(), octets);
         poser(dossier() / "donnees.json", texte);
         if (valable) {
             EXPECT_EQ(fichiers::lireTexte(dossier() / "donnees.json"), texte) << quoi;

@@ -1,10 +1,12 @@
 #include "commun/chemins.hpp"
 #include "commun/texte.hpp"
 #include "commun/utf8_avx2.hpp"
+#include "commun/utf8_avx512.hpp"
 
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tessane {
 namespace {
@@ -16,6 +18,20 @@ std::string repeter(std::string_view motif, std::size_t fois)
     std::string texte;
     for (std::size_t i = 0; i < fois; ++i) texte += motif;
     return texte;
+}
+
+struct LecteurLarge {
+    std::string_view nom;
+    bool (*valider)(char const*, std::size_t) noexcept;
+};
+
+// The wide readers this processor can run.
+std::vector<LecteurLarge> lecteursLarges()
+{
+    std::vector<LecteurLarge> lecteurs;
+    if (avx2Disponible()) lecteurs.push_back({"AVX2", utf8ValideAvx2});
+    if (avx512Disponible()) lecteurs.push_back({"AVX-512", utf8ValideAvx512});
+    return lecteurs;
 }
 
 struct CasUtf8 {
@@ -33,9 +49,11 @@ TEST_P(Utf8, acceptsWellFormedTextAndRefusesEveryMalformedSequence)
     for (auto const& variante : {texte, "abcdefghij"s + texte, "abc"s + texte + "defghijklmnop"}) {
         EXPECT_EQ(utf8Valide(variante), valide) << ::testing::PrintToString(variante);
     }
-    // In long texts, read 32 bytes at a time: on each side of a block's edge, and at the end.
+    // In long texts, read 32 or 64 bytes at a time and ASCII skipped 256 at a time: on each
+    // side of a block's edge and of a group's, and at the end; by every wide reader.
     for (auto const& remplissage : {repeter("Facture électricité ", 260), repeter("a", 5000)}) {
-        for (std::size_t position : {0UL, 29UL, 30UL, 31UL, 32UL, 33UL, 4064UL, remplissage.size()}) {
+        for (std::size_t position : {0UL, 29UL, 30UL, 31UL, 32UL, 33UL, 62UL, 63UL, 64UL, 253UL, 254UL, 255UL, 256UL,
+                                     4064UL, 4095UL, remplissage.size()}) {
             // Between two characters of the filler.
             while (position < remplissage.size() && (static_cast<unsigned char>(remplissage[position]) & 0xC0) == 0x80) {
                 --position;
@@ -43,6 +61,10 @@ TEST_P(Utf8, acceptsWellFormedTextAndRefusesEveryMalformedSequence)
             auto long_ = remplissage;
             long_.insert(position, texte);
             EXPECT_EQ(utf8Valide(long_), valide) << ::testing::PrintToString(texte) << " à " << position;
+            for (auto const& [nom, valider] : lecteursLarges()) {
+                EXPECT_EQ(valider(long_.data(), long_.size()), valide)
+                    << nom << " : " << ::testing::PrintToString(texte) << " à " << position;
+            }
         }
     }
 }
@@ -55,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasUtf8{"\x80", false},                    // lone continuation byte
                       CasUtf8{"\xC3", false},                    // cut short
                       CasUtf8{"\xE2\x82", false},                // cut short
+                      CasUtf8{"\xF0\x9F\x98", false},            // cut short
                       CasUtf8{"\xC3(", false},                   // continuation missing
                       CasUtf8{"\xC0\x80", false},                // overlong NUL
                       CasUtf8{"\xC1\xBF", false},                // overlong
@@ -65,14 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CasUtf8{"\xF5\x80\x80\x80", false}, CasUtf8{"\xFE", false}, CasUtf8{"\xFF", false},
                       CasUtf8{"r\xE9sum\xE9", false}));          // Latin-1
 
-// The wide reader against the byte-by-byte one, on texts mixing every kind of sequence
-// with random faults.
+// The wide readers against the byte-by-byte one, on texts mixing every kind of sequence
+// with random faults, and long ASCII runs that the readers skip.
 TEST(Utf8Large, agreesWithTheByteByByteReaderOnRandomTexts)
 {
-    if (!avx2Disponible()) GTEST_SKIP() << "pas d’AVX2 ici";
+    auto const lecteurs = lecteursLarges();
+    if (lecteurs.empty()) GTEST_SKIP() << "pas d’AVX2 ici";
     std::string const morceaux[] = {"a", "z ", "é", "€", "\U0001F600", "\u07FF", "\U0010FFFF", "\xED\x9F\xBF",
                                     "\x80", "\xC3", "\xE2\x82", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80",
                                     "\xF4\x90\x80\x80", "\xF5", "\xFF"};
+    std::string const course(600, 'x');  // holds a whole group of 256 bytes wherever it falls
     std::mt19937 alea{2026};
     int valides = 0;
     for (int essai = 0; essai < 20000; ++essai) {
@@ -81,11 +106,16 @@ TEST(Utf8Large, agreesWithTheByteByByteReaderOnRandomTexts)
         for (std::size_t i = 0; i < longueur; ++i) {
             // Faults are rare, so that many texts stay valid.
             auto const n = alea() % 100 < 97 ? alea() % 8 : alea() % std::size(morceaux);
-            texte += morceaux[n];
+            auto const& morceau = alea() % 40 == 0 ? course : morceaux[n];
+            // Shorter than 4096 bytes, a text is read byte by byte by utf8Valide.
+            if (texte.size() + morceau.size() >= 4096) break;
+            texte += morceau;
         }
         bool const attendu = utf8Valide(texte);
         valides += attendu ? 1 : 0;
-        ASSERT_EQ(utf8ValideAvx2(texte.data(), texte.size()), attendu) << ::testing::PrintToString(texte);
+        for (auto const& [nom, valider] : lecteurs) {
+            ASSERT_EQ(valider(texte.data(), texte.size()), attendu) << nom << " : " << ::testing::PrintToString(texte);
+        }
     }
     EXPECT_GT(valides, 2000) << "le tirage doit donner aussi des textes valides";
 }
