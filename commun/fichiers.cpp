@@ -191,8 +191,7 @@ std::optional<bool> lireTexteEnPieces(int fd, std::size_t taille, std::string& c
         pieces[i].debut = i * PIECE;
         pieces[i].fin = std::min(taille, pieces[i].debut + PIECE);
     }
-    char* octets = nullptr;  // the buffer, or nothing when it could not be made
-    std::atomic<bool> pret{false};
+    char* octets = nullptr;  // the string's buffer, while it is being filled
     std::atomic<std::size_t> suivante{0};
     std::atomic<bool> arret{false};  // a piece has failed: no more are taken
     auto const lireEtVerifier = [&](Piece& piece, bool derniere) {
@@ -226,36 +225,36 @@ std::optional<bool> lireTexteEnPieces(int fd, std::size_t taille, std::string& c
             if (pieces[i].issue != Piece::Issue::valable) arret = true;
         }
     };
-    std::exception_ptr echec;
+    std::exception_ptr echecSecond;
+    std::exception_ptr echecPremier;
     auto const second = [&]() noexcept {
         try {
-            // The buffer is being filled with zeros meanwhile: sleeping would cost more than
-            // that takes. Yielding lets the first thread run should both share a core.
-            while (!pret.load(std::memory_order_acquire)) std::this_thread::yield();
-            if (octets != nullptr) travailler();
+            travailler();
         } catch (...) {
-            echec = std::current_exception();
+            echecSecond = std::current_exception();
         }
     };
-    {
-        std::optional<std::jthread> fil;
+    // The reads fill the buffer: no zeros are written into it first, which would cost a third
+    // of the whole. The string takes its size once every piece is in.
+    contenu.resize_and_overwrite(taille, [&](char* tampon, std::size_t n) noexcept {
+        octets = tampon;
+        std::thread fil;
         try {
-            fil.emplace(second);
-        } catch (std::system_error const&) {
+            fil = std::thread(second);
+        } catch (...) {
             // No thread to be had: this one takes every piece.
         }
         try {
-            contenu.resize(taille);
-            octets = contenu.data();
-            pret.store(true, std::memory_order_release);
             travailler();
         } catch (...) {
             arret = true;
-            pret.store(true, std::memory_order_release);
-            throw;
+            echecPremier = std::current_exception();
         }
-    }
-    if (echec) std::rethrow_exception(echec);
+        if (fil.joinable()) fil.join();
+        return n;
+    });
+    if (echecPremier) std::rethrow_exception(echecPremier);
+    if (echecSecond) std::rethrow_exception(echecSecond);
     auto const avec = [&](Piece::Issue issue) {
         return std::any_of(pieces.begin(), pieces.end(), [&](Piece const& p) { return p.issue == issue; });
     };
