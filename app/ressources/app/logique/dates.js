@@ -55,6 +55,12 @@ function parties(dateIso) {
 }
 
 // "2025-03-12" → "20250312"
+// The calendar date of a moment in the user's time zone, "AAAA-MM-JJ".
+export function dateLocaleIso(moment = new Date()) {
+  const d = (n) => String(n).padStart(2, "0");
+  return `${moment.getFullYear()}-${d(moment.getMonth() + 1)}-${d(moment.getDate())}`;
+}
+
 export function formaterAAAAMMJJ(dateIso) {
   return parties(dateIso).join("");
 }

@@ -6,6 +6,7 @@
 // empty name, more than 80 characters as the user perceives them, a leading full stop, and any
 // "/", ":" or NUL. The same rule is checked here so that the user is told while typing.
 
+import { dateLocaleIso } from "./dates.js";
 import { journauxInitiaux, planInitial } from "./pcg.js";
 import { normaliserIdentifiant, sirenValide } from "./identifiants.js";
 import { SaisieRefusee } from "./refus.js";
@@ -90,10 +91,7 @@ export function dateIsoValide(texte) {
 }
 
 // Today in the user's time zone, as "AAAA-MM-JJ".
-export function aujourdhuiIso(maintenant = new Date()) {
-  const d = (n) => String(n).padStart(2, "0");
-  return `${maintenant.getFullYear()}-${d(maintenant.getMonth() + 1)}-${d(maintenant.getDate())}`;
-}
+export const aujourdhuiIso = dateLocaleIso;
 
 export function exerciceCivil(annee) {
   return { debut: `${annee}-01-01`, cloture: `${annee}-12-31` };

@@ -6,7 +6,7 @@
 // time to the second, never collides with the copy set aside by a restore made in the same
 // second, and the daily trimming, which only ever deletes automatic backups, leaves it alone.
 
-import { formaterDateFrancaise } from "./dates.js";
+import { dateLocaleIso, formaterDateFrancaise } from "./dates.js";
 import { DonneesRefusees, lireDonnees } from "./donnees.js";
 
 export const GARDEES_MIN = 1;
@@ -41,9 +41,7 @@ function deux(n) {
 }
 
 // The local calendar date of a moment, "AAAA-MM-JJ".
-export function dateLocale(moment) {
-  return `${moment.getFullYear()}-${deux(moment.getMonth() + 1)}-${deux(moment.getDate())}`;
-}
+export const dateLocale = dateLocaleIso;
 
 function horodatage(moment) {
   return `${dateLocale(moment)}-${deux(moment.getHours())}${deux(moment.getMinutes())}${deux(moment.getSeconds())}`;

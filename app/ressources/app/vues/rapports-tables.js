@@ -6,6 +6,7 @@
 import { champ, el, remplacer } from "../noyau/dom.js";
 import { formaterMontant } from "../logique/argent.js";
 import { formaterDateFrancaise } from "../logique/dates.js";
+import { formaterEntier } from "../logique/fichiers.js";
 import {
   MENTION_FRANCHISE, balance, compteDeResultat, correspond, grandLivre, journal, nomDuResultat, syntheseTVA,
   termesRecherche, textesRecherche, totaliser,
@@ -22,9 +23,7 @@ export function montant(centimes) {
   return formaterMontant(centimes, { avecSymbole: false });
 }
 
-export function nombre(n) {
-  return String(n).replace(/\B(?=(\d{3})+$)/g, "\u202F");
-}
+export const nombre = formaterEntier;
 
 export function date(iso) {
   return /^\d{4}-\d{2}-\d{2}$/.test(iso ?? "") ? formaterDateFrancaise(iso) : iso ?? "";

@@ -5,6 +5,7 @@ import { action, annoncer, champ, el, remplacer } from "../noyau/dom.js";
 import { appeler, texteVersBase64 } from "../noyau/pont.js";
 import { ecrireAdresse } from "../noyau/vues.js";
 import { ecrireCSV, nomFichierCSV } from "../logique/csv.js";
+import { dateLocaleIso } from "../logique/dates.js";
 import { exporterFEC } from "../logique/fec.js";
 import { RAPPORTS, brouillonsDeLExercice, exerciceParDefaut, exercicesProposes } from "../logique/rapports.js";
 import {
@@ -44,12 +45,6 @@ const DESSINS = {
   resultat: dessinerResultat,
   tva: dessinerTVA,
 };
-
-function aujourdhui() {
-  const d = new Date();
-  const deux = (n) => String(n).padStart(2, "0");
-  return `${d.getFullYear()}-${deux(d.getMonth() + 1)}-${deux(d.getDate())}`;
-}
 
 // Saves a text through the save panel; the user's cancelling is no event.
 async function enregistrerFichier(texte, nom, message, dit) {
@@ -111,7 +106,7 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
   const entreprise = etat.entreprise();
   const rapport = RAPPORTS.find((r) => r.id === parametres.rapport) ?? RAPPORTS[0];
   const { exercices, calendaires } = exercicesProposes(entreprise);
-  const exercice = exercices.find((x) => x.debut === parametres.exercice) ?? exerciceParDefaut(exercices, aujourdhui(), entreprise.ecritures);
+  const exercice = exercices.find((x) => x.debut === parametres.exercice) ?? exerciceParDefaut(exercices, dateLocaleIso(), entreprise.ecritures);
   const avecBrouillons = parametres.brouillons === "oui";
   const adresse = (changements) => {
     const p = { rapport: rapport.id, exercice: exercice?.debut, brouillons: avecBrouillons ? "oui" : undefined, ...changements };
@@ -142,7 +137,7 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
     el("h1", { id: "titre-rapport" }, rapport.id === "fec" ? "Fichier des écritures comptables (FEC)" : rapport.titre),
     el("p", { class: "entete-rapport" },
       `${entreprise.nom || "(sans nom)"} — exercice du ${date(exercice.debut)} au ${date(exercice.cloture)}`,
-      el("span", { class: "seulement-imprime" }, ` — édité le ${date(aujourdhui())}`)),
+      el("span", { class: "seulement-imprime" }, ` — édité le ${date(dateLocaleIso())}`)),
     barre,
     calendaires
       ? el("p", { class: "info pas-imprime" }, "Aucun exercice n’est défini pour ce dossier : les rapports portent sur les années civiles.")

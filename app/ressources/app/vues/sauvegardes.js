@@ -62,15 +62,22 @@ export function afficher(conteneur, { etat }) {
     message.hidden = texte === "";
   }
 
-  async function rafraichirEtat() {
-    let rapport;
+  // The reply for a section, or nothing when the view has gone or the question failed, the
+  // failure then shown in the section.
+  async function demander(op, zone) {
     try {
-      rapport = await appeler("secoursEtat");
+      const reponse = await appeler(op);
+      return actif ? { reponse } : null;
     } catch (e) {
-      if (actif) remplacer(zoneEtat, el("p", { class: "erreur", role: "alert" }, e.message));
-      return;
+      if (actif) remplacer(zone, el("p", { class: "erreur", role: "alert" }, e.message));
+      return null;
     }
-    if (!actif) return;
+  }
+
+  async function rafraichirEtat() {
+    const lu = await demander("secoursEtat", zoneEtat);
+    if (!lu) return;
+    const rapport = lu.reponse;
     nomDossier = rapport?.nom ?? "";
     const mots = etatEnMots(rapport, {
       derniere: etat.doc.reglages?.derniereSauvegarde ?? "",
@@ -110,14 +117,9 @@ export function afficher(conteneur, { etat }) {
   }
 
   async function rafraichirListe() {
-    let liste;
-    try {
-      liste = await appeler("secoursLister");
-    } catch (e) {
-      if (actif) remplacer(zoneListe, el("p", { class: "erreur", role: "alert" }, e.message));
-      return;
-    }
-    if (!actif) return;
+    const lu = await demander("secoursLister", zoneListe);
+    if (!lu) return;
+    const liste = lu.reponse;
     const triees = trierSauvegardes(Array.isArray(liste) ? liste : []);
     if (triees.length === 0) {
       remplacer(zoneListe, el("p", {}, "Aucune sauvegarde pour l’instant."));
