@@ -22,7 +22,9 @@
     postMessage(corps) {
       return new Promesse((resoudre, rejeter) => {
         const [reste, document] = separer(corps);
-        envoyer(reste, document, resoudre, (texte) => rejeter(new Erreur(texte)));
+        // Never null: the native side wraps each argument as an object, and null's failure to
+        // convert (a stack trace resolved symbol by symbol) would cost more than the message.
+        envoyer(reste, document ?? false, resoudre, (texte) => rejeter(new Erreur(texte)));
       });
     },
   });
