@@ -1,5 +1,7 @@
 #include "bench/fenetre/lanceur.hpp"
 
+#include "tests/demarrage.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -26,65 +28,6 @@ std::string lire(path const& chemin)
     std::ifstream flux(chemin, std::ios::binary);
     return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
 }
-
-// fork and exec in a process group of its own; standard output to `sortie` (or nowhere).
-pid_t demarrer(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement, int sortie)
-{
-    std::vector<char*> args;
-    for (auto const& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (auto const& e : environnement) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    pid_t const pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        int const vide = ::open("/dev/null", O_RDWR);
-        ::dup2(vide, 0);
-        ::dup2(sortie >= 0 ? sortie : vide, 1);
-        ::dup2(vide, 2);
-        ::execvpe(args[0], args.data(), env.data());
-        ::_exit(127);
-    }
-    if (pid < 0) throw std::runtime_error("fork impossible");
-    return pid;
-}
-
-class ServeurX {
-public:
-    ServeurX()
-    {
-        if (char const* d = std::getenv("DISPLAY"); d != nullptr && *d != '\0') {
-            affichage = d;
-            return;
-        }
-        int tube[2];
-        if (::pipe2(tube, O_CLOEXEC) != 0) return;
-        // The display number comes back on the pipe, which must stay open across exec.
-        ::fcntl(tube[1], F_SETFD, 0);
-        pid_ = demarrer({"Xvfb", "-displayfd", std::to_string(tube[1]), "-screen", "0", "1600x1000x24", "-nolisten",
-                         "tcp", "-noreset"},
-                        {"PATH=/usr/bin:/bin"}, -1);
-        ::close(tube[1]);
-        std::string numero;
-        char c = 0;
-        while (::read(tube[0], &c, 1) == 1 && c != '\n') numero.push_back(c);
-        ::close(tube[0]);
-        if (!numero.empty()) affichage = ":" + numero;
-    }
-    ServeurX(ServeurX const&) = delete;
-    ServeurX& operator=(ServeurX const&) = delete;
-    ~ServeurX()
-    {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    std::string affichage;
-
-private:
-    pid_t pid_ = -1;
-};
 
 std::vector<pid_t> tousLesProcessus()
 {
@@ -125,8 +68,12 @@ long pssKio(pid_t pid)
 
 std::string const& ecran()
 {
-    static ServeurX const serveur;
-    return serveur.affichage;
+    static std::string const affichage = [] {
+        if (char const* d = std::getenv("DISPLAY"); d != nullptr && *d != '\0') return std::string(d);
+        static test::Xvfb const serveur;
+        return serveur.affichage();
+    }();
+    return affichage;
 }
 
 Lancement::Lancement(std::vector<std::string> const& arguments, path const& maison, bool garderSortie,
@@ -135,27 +82,15 @@ Lancement::Lancement(std::vector<std::string> const& arguments, path const& mais
     static std::atomic<int> compteur{0};
     marque_ = "TESSANE_BANC_MARQUE=" + std::to_string(::getpid()) + "-" + std::to_string(++compteur);
     std::filesystem::remove_all(maison);
-    for (auto const* dossier : {".config", ".local/share", ".cache", "run"}) {
-        std::filesystem::create_directories(maison / dossier);
-    }
-    std::filesystem::permissions(maison / "run", std::filesystem::perms::owner_all);
+    test::creerMaison(maison, maison / "run");
     if (preparer) preparer(maison);
-    std::vector<std::string> const environnement{"PATH=/usr/bin:/bin",
-                                                 "HOME=" + maison.string(),
-                                                 "XDG_CONFIG_HOME=" + (maison / ".config").string(),
-                                                 "XDG_DATA_HOME=" + (maison / ".local/share").string(),
-                                                 "XDG_CACHE_HOME=" + (maison / ".cache").string(),
-                                                 "XDG_RUNTIME_DIR=" + (maison / "run").string(),
-                                                 "DISPLAY=" + ecran(),
-                                                 "GTK_USE_PORTAL=0",
-                                                 "NO_AT_BRIDGE=1",
-                                                 "LANG=C.UTF-8",
-                                                 marque_};
+    auto environnement = test::environnementIsole(maison, maison / "run", ecran());
+    environnement.push_back(marque_);
     std::vector<std::string> commande{"dbus-run-session", "--"};
     commande.insert(commande.end(), arguments.begin(), arguments.end());
     int tube[2] = {-1, -1};
     if (garderSortie && ::pipe2(tube, O_CLOEXEC) != 0) throw std::runtime_error("pipe impossible");
-    pid_ = demarrer(commande, environnement, tube[1]);
+    pid_ = test::demarrer(commande, environnement, tube[1], -1);
     if (garderSortie) {
         ::close(tube[1]);
         sortie_ = tube[0];

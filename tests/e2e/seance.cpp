@@ -1,5 +1,7 @@
 #include "tests/e2e/seance.hpp"
 
+#include "tests/demarrage.hpp"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,81 +27,17 @@ void ecrireFichier(path const& chemin, std::string const& texte)
     std::ofstream(chemin, std::ios::binary | std::ios::trunc) << texte;
 }
 
-namespace {
-
-std::vector<char*> pointeurs(std::vector<std::string> const& textes)
-{
-    std::vector<char*> p;
-    for (auto const& t : textes) p.push_back(const_cast<char*>(t.c_str()));
-    p.push_back(nullptr);
-    return p;
-}
-
-// fork and exec in a new process group, standard output to `sortie`, errors to `erreurs`.
-pid_t demarrer(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement, int sortie,
-               int erreurs)
-{
-    auto const args = pointeurs(arguments);
-    auto const env = pointeurs(environnement);
-    pid_t const pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        int const vide = ::open("/dev/null", O_RDONLY);
-        ::dup2(vide, 0);
-        if (sortie >= 0) ::dup2(sortie, 1);
-        if (erreurs >= 0) ::dup2(erreurs, 2);
-        ::execvpe(args[0], args.data(), env.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-class ServeurX {
-public:
-    ServeurX()
-    {
-        int tube[2];
-        if (::pipe(tube) != 0) return;
-        std::vector<std::string> const args{"Xvfb", "-displayfd", std::to_string(tube[1]), "-screen", "0",
-                                            "1600x1000x24", "-nolisten", "tcp", "-noreset"};
-        std::vector<std::string> const env{"PATH=/usr/bin:/bin"};
-        int const vide = ::open("/dev/null", O_WRONLY);
-        pid_ = demarrer(args, env, vide, vide);
-        ::close(vide);
-        ::close(tube[1]);
-        std::string numero;
-        char c = 0;
-        while (::read(tube[0], &c, 1) == 1 && c != '\n') numero.push_back(c);
-        ::close(tube[0]);
-        affichage_ = ":" + numero;
-    }
-    ServeurX(ServeurX const&) = delete;
-    ServeurX& operator=(ServeurX const&) = delete;
-    ~ServeurX()
-    {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    std::string affichage_;
-
-private:
-    pid_t pid_ = -1;
-};
-
-}  // namespace
-
 std::string const& affichage()
 {
-    static ServeurX const serveur;
-    return serveur.affichage_;
+    static test::Xvfb const serveur;
+    return serveur.affichage();
 }
 
 Processus::Processus(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement,
                      path const& journal)
 {
     int const fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    pid_ = demarrer(arguments, environnement, fd, fd);
+    pid_ = test::demarrer(arguments, environnement, fd, fd);
     ::close(fd);
 }
 
@@ -129,7 +67,7 @@ Sortie executer(std::vector<std::string> const& arguments, std::vector<std::stri
 {
     int tube[2];
     if (::pipe2(tube, O_CLOEXEC) != 0) return {};
-    pid_t const pid = demarrer(arguments, environnement, tube[1], -1);
+    pid_t const pid = test::demarrer(arguments, environnement, tube[1], STDERR_FILENO);
     ::close(tube[1]);
     Sortie s;
     char tampon[4096];
@@ -156,10 +94,7 @@ void Seance::SetUp()
     std::string modele = (std::filesystem::temp_directory_path() / "tessane-e2e-XXXXXX").string();
     ASSERT_NE(::mkdtemp(modele.data()), nullptr);
     racine_ = modele;
-    std::filesystem::create_directories(maison() / ".config");
-    std::filesystem::create_directories(maison() / ".local" / "share");
-    std::filesystem::create_directories(racine_ / "run");
-    std::filesystem::permissions(racine_ / "run", std::filesystem::perms::owner_all);
+    test::creerMaison(maison(), racine_ / "run");
     std::filesystem::copy(TESSANE_PAQUET, paquet(), std::filesystem::copy_options::recursive);
     ASSERT_FALSE(affichage().empty()) << "Xvfb n’a pas démarré";
 }
@@ -177,16 +112,7 @@ void Seance::TearDown()
 
 std::vector<std::string> Seance::environnement() const
 {
-    return {"PATH=/usr/bin:/bin",
-            "HOME=" + maison().string(),
-            "XDG_CONFIG_HOME=" + (maison() / ".config").string(),
-            "XDG_DATA_HOME=" + (maison() / ".local" / "share").string(),
-            "XDG_CACHE_HOME=" + (maison() / ".cache").string(),
-            "XDG_RUNTIME_DIR=" + (racine_ / "run").string(),
-            "DISPLAY=" + affichage(),
-            "GTK_USE_PORTAL=0",
-            "NO_AT_BRIDGE=1",
-            "LANG=C.UTF-8"};
+    return test::environnementIsole(maison(), racine_ / "run", affichage());
 }
 
 void Seance::installerPages(std::string const& scenario)
