@@ -27,15 +27,20 @@ export class Etat {
 
   // Applies a change to the document and saves it. `changement(doc, entreprise)` may throw a
   // French sentence (an Error) to refuse the change; nothing is then saved. Returns the save's
-  // promise; callers that show their own error wait on it.
+  // promise, which a refusal rejects too; callers that show their own error wait on it.
   modifier(changement) {
-    let resultat;
     try {
-      if (this.verrou) throw new Error(`${this.verrou} Restaurez une sauvegarde pour continuer.`);
-      resultat = changement(this.doc, this.entreprise());
+      return this.appliquer(changement);
     } catch (e) {
       return Promise.reject(e);
     }
+  }
+
+  // The same, for a caller that must tell a refusal from a failed save: the refusal is thrown
+  // here, at once; the promise only says whether the change reached the disk.
+  appliquer(changement) {
+    if (this.verrou) throw new Error(`${this.verrou} Restaurez une sauvegarde pour continuer.`);
+    const resultat = changement(this.doc, this.entreprise());
     for (const abonne of this.abonnes) abonne(this.doc);
     return this.file.demander().then(() => resultat);
   }

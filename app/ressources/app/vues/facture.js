@@ -162,8 +162,9 @@ export function afficher(conteneur, { etat, naviguer }) {
     let validee;
     let sauvegarde;
     try {
-      sauvegarde = etat.modifier((doc) => {
+      sauvegarde = etat.appliquer((doc) => {
         const cible = doc.entreprises.find((e) => e.id === s.idEntreprise);
+        if (!cible) throw new Error("Le dossier de cette facture n’existe plus : rien n’a été enregistré.");
         validee = validerEcriture(cible, ecriture, aujourdhui);
         cible.documents.push({
           id: idDocument, nom: s.fichier.name, type: s.type, taille: s.fichier.size, ajout: aujourdhui, empreinte: s.empreinte,
@@ -172,7 +173,7 @@ export function afficher(conteneur, { etat, naviguer }) {
           { positions, compte: facture.compte, iban: facture.iban });
       });
     } catch (e) {
-      // Nothing was recorded: the attached copy would be referred to by nothing.
+      // Refused, so nothing was recorded: the attached copy would be referred to by nothing.
       appeler("supprimerFichier", { id: idDocument }).catch(() => {});
       throw e;
     }
