@@ -2,8 +2,9 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureLibre, ecritureVente, enregistrerBrouillon,
-  filtrerEcritures, ordonnerEcritures, SaisieRefusee, supprimerBrouillon, validerEcriture, verifierEcriture,
+  ordonnerEcritures, SaisieRefusee, supprimerBrouillon, validerEcriture, verifierEcriture,
 } from "../../app/ressources/app/logique/ecritures.js";
+import { filtrerEcritures } from "../../app/ressources/app/logique/recherche.js";
 import { nouvelleEntreprise } from "../../app/ressources/app/logique/dossiers.js";
 import { lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../../app/ressources/app/logique/saisie.js";
 

@@ -1,9 +1,10 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  balance, brouillonsDeLExercice, compteDeResultat, correspond, exerciceParDefaut, exercicesProposes, grandLivre,
-  journal, nomDuResultat, periodesDe, syntheseTVA, termesRecherche, textesRecherche,
+  balance, brouillonsDeLExercice, compteDeResultat, exerciceParDefaut, exercicesProposes, grandLivre,
+  journal, nomDuResultat, periodesDe, syntheseTVA,
 } from "../../app/ressources/app/logique/rapports.js";
+import { correspond, preparerRecherche, texteRecherche } from "../../app/ressources/app/logique/recherche.js";
 import {
   lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesTVA,
 } from "../../app/ressources/app/logique/rapports-csv.js";
@@ -118,9 +119,10 @@ describe("the journal", () => {
 });
 
 describe("searching the journal", () => {
-  const entrees = journal(entreprise(), EXERCICE).entrees;
-  const textes = textesRecherche(entrees, entreprise().comptes);
-  const trouver = (requete) => entrees.filter((_, i) => correspond(textes[i], termesRecherche(requete)))
+  const e = entreprise();
+  const entrees = journal(e, EXERCICE).entrees;
+  const textes = entrees.map((x) => texteRecherche(x.ecriture));
+  const trouver = (requete) => entrees.filter((x, i) => correspond(preparerRecherche(requete, e.comptes), x.ecriture, textes[i]))
     .map((x) => x.ecriture.numero ?? "brouillon");
   const cas = [
     ["F2025-001", ["1"]],
@@ -144,16 +146,15 @@ describe("searching the journal", () => {
     test(`for ${JSON.stringify(requete)} finds ${attendu.join(", ") || "nothing"}`, () => assert.deepEqual(trouver(requete), attendu));
   }
 
-  test("keeps each text with its entry when a label holds the character that separates them", () => {
-    const e = { ...entreprise(), ecritures: [
-      ecriture("1", "2025-03-01", "OD", "avant\u0002après", [d("512000", 100), c("411000", 100)]),
+  test("keeps each text with its entry when a label holds control characters", () => {
+    const autre = { ...entreprise(), ecritures: [
+      ecriture("1", "2025-03-01", "OD", "avant\u0001\u0002après", [d("512000", 100), c("411000", 100)]),
       ecriture("2", "2025-03-02", "OD", "Loyer", [d("613200", 100), c("512000", 100)]),
     ] };
-    const seules = journal(e, EXERCICE).entrees;
-    const textes2 = textesRecherche(seules, e.comptes);
-    assert.equal(textes2.length, 2);
-    assert.ok(correspond(textes2[0], termesRecherche("apres")) && !correspond(textes2[0], termesRecherche("loyer")));
-    assert.ok(correspond(textes2[1], termesRecherche("613200 loyer")));
+    const [premiere, seconde] = journal(autre, EXERCICE).entrees.map((x) => x.ecriture);
+    const trouve = (requete, x) => correspond(preparerRecherche(requete, autre.comptes), x);
+    assert.ok(trouve("apres", premiere) && !trouve("loyer", premiere));
+    assert.ok(trouve("613200 loyer", seconde) && !trouve("apres", seconde));
   });
 });
 

@@ -70,6 +70,8 @@ beforeEach(() => {
   natif.enregistre = [];
   natif.echouer = new Map();
   natif.plusEnVol = 0;
+  // Forgets a folder found not ready by an earlier test.
+  auto.revoirDossier();
 });
 
 describe("the daily automatic backup", () => {
@@ -87,15 +89,50 @@ describe("the daily automatic backup", () => {
 
   test("waits for the folder when it is not ready, then writes once it is", async () => {
     const etat = nouvelEtat();
+    const matin = new Date(2031, 2, 10, 9, 0);
     natif.pret = false;
-    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat, matin);
     assert.equal(ecritures(), 0);
     assert.equal(etat.doc.reglages.derniereSauvegarde, "");
     assert.equal(auto.etatSauvegardeAuto().erreur, null, "a missing key is no error");
     natif.pret = true;
-    await auto.sauvegarderSiBesoin(etat);
-    assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
+    await auto.sauvegarderSiBesoin(etat, new Date(2031, 2, 10, 9, 10));
+    assert.deepEqual([...natif.dossier.keys()], ["vemo-auto-2031-03-10.json"]);
+    assert.equal(etat.doc.reglages.derniereSauvegarde, "2031-03-10");
   });
+
+  // Saves at so many minutes after 23:30 on 10 March 2031 (from 30 on, the next day), with
+  // "choisi" for a folder chosen in the backups view, "pendant" for one chosen while a backup
+  // runs, and "branche" for the key plugged in.
+  const attentes = [
+    { quoi: "a folder not ready is asked for once, not at each save", etapes: [0, 1, 2, 9], demandes: 1 },
+    { quoi: "it is asked for again every ten minutes", etapes: [0, 5, 10, 11, 19, 20], demandes: 3 },
+    { quoi: "a folder chosen again is asked for at the next save", etapes: [0, 1, "choisi", 2, 3], demandes: 2 },
+    { quoi: "a folder chosen while the check runs is asked for at the next save", etapes: ["pendant", 1, 2], demandes: 2 },
+    { quoi: "a new day asks again at once", etapes: [25, 29, 31, 32], demandes: 2 },
+    { quoi: "a clock set back asks again", etapes: [5, 1, 2], demandes: 2 },
+    { quoi: "a key plugged in is written to at the next check, then left alone for the day",
+      etapes: [0, "branche", 5, 10, 11, 25], demandes: 2, ecrites: 1 },
+    { quoi: "a ready folder is asked for once and written to once", pret: true, etapes: [0, 1, 2], demandes: 1, ecrites: 1 },
+  ];
+  for (const { quoi, pret = false, etapes, demandes, ecrites = 0 } of attentes) {
+    test(`${quoi}: ${demandes} question${demandes > 1 ? "s" : ""} of the folder's state`, async () => {
+      const etat = nouvelEtat();
+      natif.pret = pret;
+      const moment = (minutes) => new Date(2031, 2, 10, 23, 30 + minutes);
+      for (const etape of etapes) {
+        if (etape === "choisi") auto.revoirDossier();
+        else if (etape === "branche") natif.pret = true;
+        else if (etape === "pendant") {
+          const enCours = auto.sauvegarderSiBesoin(etat, moment(0));
+          auto.revoirDossier();
+          await enCours;
+        } else await auto.sauvegarderSiBesoin(etat, moment(etape));
+      }
+      assert.equal(natif.appels.filter((op) => op === "secoursEtat").length, demandes);
+      assert.equal(ecritures(), ecrites);
+    });
+  }
 
   test("never runs twice at once: calls made meanwhile share the run under way", async () => {
     const etat = nouvelEtat();

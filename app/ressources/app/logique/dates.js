@@ -1,5 +1,7 @@
 // Dates as the ISO text "AAAA-MM-JJ", read from the forms found on French invoices.
 
+import { sansAccents } from "./accents.js";
+
 const MOIS = [
   ["janvier", "janv"], ["fevrier", "fevr", "fev"], ["mars"], ["avril", "avr"], ["mai"], ["juin"],
   ["juillet", "juil"], ["aout"], ["septembre", "sept"], ["octobre", "oct"], ["novembre", "nov"],
@@ -8,9 +10,6 @@ const MOIS = [
 
 const NOM_MOIS = new Map(MOIS.flatMap((noms, i) => noms.map((nom) => [nom, i + 1])));
 
-function sansAccents(texte) {
-  return texte.normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase();
-}
 
 function joursDuMois(annee, mois) {
   const bissextile = (annee % 4 === 0 && annee % 100 !== 0) || annee % 400 === 0;
@@ -38,7 +37,7 @@ const FORMES = [
 // "2025-03-12", "20250312" → "2025-03-12"; null when the text is not a real date.
 export function lireDate(texte) {
   if (typeof texte !== "string") return null;
-  const propre = sansAccents(texte).replace(/[\s\u00A0\u202F]+/g, " ").trim();
+  const propre = sansAccents(texte).toLowerCase().replace(/[\s\u00A0\u202F]+/g, " ").trim();
   for (const { motif, lire } of FORMES) {
     const trouve = motif.exec(propre);
     if (trouve !== null) return lire(trouve);

@@ -36,8 +36,8 @@
 //     and is locked from then on. The entry may be a stored draft or a new one; its date must
 //     fall in one of the company's financial years.
 // Listing:
-//   ordonnerEcritures(ecritures) drafts first by date, then validated entries by number;
-//   filtrerEcritures(ecritures, filtre) keeps those whose texts contain every word of the filter.
+//   ordonnerEcritures(ecritures) drafts first by date, then validated entries by number
+//   (recherche.js finds entries by what the user types).
 
 import { ajouter, formaterMontant, sommer } from "./argent.js";
 import { formaterTaux, recapitulerParTaux } from "./tva.js";
@@ -393,46 +393,4 @@ export function ordonnerEcritures(ecritures) {
   const brouillons = ecritures.filter((e) => !e.validation).sort((a, b) => comparer(a.date, b.date));
   const validees = ecritures.filter((e) => e.validation).sort((a, b) => comparer(a.numero, b.numero));
   return [...brouillons, ...validees];
-}
-
-// Lower case without accents; the decomposition is skipped for plain ASCII, the usual case.
-export function normaliserRecherche(t) {
-  const texte = String(t).toLowerCase();
-  return /^[\x00-\x7f]*$/.test(texte) ? texte : texte.normalize("NFD").replace(/[\u0300-\u036f]/g, "");
-}
-
-// Amounts as the user types them when searching: "1234,50" and "1 234,50".
-function montantsRecherche(centimes) {
-  const entiers = String(Math.trunc(centimes / 100));
-  const decimales = String(centimes % 100).padStart(2, "0");
-  const simple = `${entiers},${decimales}`;
-  return entiers.length > 3 ? `${simple}\n${entiers.replace(/\B(?=(\d{3})+$)/g, " ")},${decimales}` : simple;
-}
-
-// The texts an entry is found by: number, dates, journal, nature, title, third party, piece,
-// accounts and amount. Kept per entry object: an entry changed is a new object.
-const recherches = new WeakMap();
-
-export function texteRecherche(ecriture) {
-  let t = recherches.get(ecriture);
-  if (t !== undefined) return t;
-  const date = String(ecriture.date);
-  const parties = [
-    ecriture.numero ?? "brouillon", date, `${date.slice(8, 10)}/${date.slice(5, 7)}/${date.slice(0, 4)}`,
-    ecriture.journal, NATURES[ecriture.nature], ecriture.libelle, ecriture.tiers, ecriture.piece?.ref,
-    montantsRecherche(totauxEcriture(ecriture).debit),
-  ];
-  for (const l of ecriture.lignes ?? []) parties.push(l.libelle ? `${l.compte} ${l.libelle}` : l.compte);
-  t = normaliserRecherche(parties.filter(Boolean).join("\n"));
-  recherches.set(ecriture, t);
-  return t;
-}
-
-export function filtrerEcritures(ecritures, filtre) {
-  const mots = normaliserRecherche(filtre).split(/\s+/).filter(Boolean);
-  if (mots.length === 0) return ecritures;
-  return ecritures.filter((e) => {
-    const t = texteRecherche(e);
-    return mots.every((mot) => t.includes(mot));
-  });
 }

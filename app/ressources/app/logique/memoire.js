@@ -11,14 +11,14 @@
 import { ajouter, soustraire } from "./argent.js";
 import { groupeDe, lireAutourDuMot, memeValeur, SORTES, texteDuGroupe } from "./saisie-facture.js";
 import { reference } from "./mots.js";
+import { sansAccents } from "./accents.js";
 
 // Legal forms say nothing of who the supplier is: "Martin SARL" and "MARTIN" are one supplier.
 const FORMES_SOCIALES = new Set(["sarl", "sas", "sasu", "eurl", "sa", "snc", "sci", "scop", "selarl", "ei", "eirl", "scp", "sca"]);
 
 // "Papeterie Martin S.A.R.L." → "papeterie-martin"; "" when nothing is left.
 export function cleFournisseur(nom) {
-  return String(nom ?? "")
-    .normalize("NFD").replace(/[\u0300-\u036f]/g, "")
+  return sansAccents(nom ?? "")
     .toLowerCase()
     .replace(/&/g, " et ")
     .replace(/\b([a-z])\.(?=[a-z]\.)/g, "$1")

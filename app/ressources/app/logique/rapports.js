@@ -6,7 +6,7 @@
 // The journal lists every entry of the year, drafts included and marked as such; the other
 // reports count validated entries only unless asked to include the drafts.
 
-import { ajouter, formaterDecimal, soustraire } from "./argent.js";
+import { ajouter, soustraire } from "./argent.js";
 
 export const RAPPORTS = Object.freeze([
   { id: "journal", titre: "Journal", fichier: "Journal" },
@@ -104,81 +104,6 @@ export function totaliser(entrees) {
     credit = ajouter(credit, x.credit);
   }
   return { debit, credit };
-}
-
-// ——— Searching the journal ———
-
-const SANS_ACCENT = new Map();
-
-function sansAccent(caractere) {
-  let simple = SANS_ACCENT.get(caractere);
-  if (simple === undefined) {
-    simple = /[\u00A0\u202F\u2009]/.test(caractere) ? " " : caractere.normalize("NFD").replace(/[\u0300-\u036f]/g, "");
-    SANS_ACCENT.set(caractere, simple);
-  }
-  return simple;
-}
-
-// Lower case, without accents, every kind of space as a plain one.
-function pourRecherche(texte) {
-  // eslint-disable-next-line no-control-regex
-  return String(texte).toLowerCase().replace(/[^\x00-\x7F]/g, sansAccent);
-}
-
-function montantRecherche(centimes) {
-  if (!centimes) return "";
-  if (centimes > 99 && Number.isSafeInteger(centimes)) {
-    const chiffres = String(centimes);
-    return `${chiffres.slice(0, -2)},${chiffres.slice(-2)}`;
-  }
-  return formaterDecimal(centimes);
-}
-
-function dateRecherche(date) {
-  return DATE_ISO.test(date) ? `${date} ${date.slice(8, 10)}/${date.slice(5, 7)}/${date.slice(0, 4)}` : String(date ?? "");
-}
-
-const ENTRE_MORCEAUX = "\u0001";
-const ENTRE_ENTREES = "\u0002";
-
-function morceauxRecherche(morceaux, { ecriture: e, brouillon }, intitules) {
-  morceaux.push(e.numero ?? "", dateRecherche(e.date), e.journal ?? "", e.piece?.ref ?? "", e.libelle ?? "", e.tiers ?? "",
-    brouillon ? "brouillon" : "");
-  for (const l of e.lignes ?? []) {
-    morceaux.push(l.compte, intitules[l.compte] ?? "", l.libelle ?? "", montantRecherche(l.debit), montantRecherche(l.credit));
-  }
-}
-
-// What a search looks through for each journal entry: its number, date (as stored and as written
-// in French), document reference, labels, third party, accounts with their titles, and amounts
-// as "1234,56". The texts of a run of entries are lowered and stripped of accents in one go,
-// which is far cheaper than once per entry.
-export function textesRecherche(entrees, intitules = {}) {
-  const morceaux = [];
-  for (const entree of entrees) {
-    morceaux.push(ENTRE_ENTREES);
-    morceauxRecherche(morceaux, entree, intitules);
-  }
-  const textes = pourRecherche(morceaux.join(ENTRE_MORCEAUX)).split(ENTRE_ENTREES).slice(1);
-  if (textes.length === entrees.length) return textes;
-  // A label holding the separator itself: one text per entry then.
-  return entrees.map((entree) => {
-    const seuls = [];
-    morceauxRecherche(seuls, entree, intitules);
-    return pourRecherche(seuls.join(ENTRE_MORCEAUX)).replaceAll(ENTRE_ENTREES, " ");
-  });
-}
-
-// The words of a search, each of which must be found. An amount may be typed grouped or with a
-// decimal point: "1 234,56" and "1234.56" are both read as "1234,56".
-export function termesRecherche(requete) {
-  return pourRecherche(requete).replace(/(\d) (?=\d{3}(?!\d))/g, "$1").split(/\s+/).filter(Boolean)
-    .map((terme) => (/^\d+\.\d{1,2}$/.test(terme) ? terme.replace(".", ",") : terme));
-}
-
-export function correspond(texte, termes) {
-  for (let i = 0; i < termes.length; i += 1) if (!texte.includes(termes[i])) return false;
-  return true;
 }
 
 // ——— General ledger and trial balance ———

@@ -8,6 +8,7 @@ import { formaterDateFrancaise, lireDate, MOTIF_DATE_DANS_TEXTE } from "./dates.
 import { formaterIban, ibanValide, normaliserIban } from "./identifiants.js";
 import { aplatir, memeLigne } from "./mots.js";
 import { formaterTaux, TAUX_FRANCE, ventilerDepuisHT, ventilerDepuisTTC } from "./tva.js";
+import { sansAccents } from "./accents.js";
 
 // The fields read from the document, by the kind of value they hold.
 export const SORTES = Object.freeze({
@@ -77,7 +78,7 @@ export function formaterValeur(sorte, valeur) {
 }
 
 function cleTexte(valeur) {
-  return espacesSimples(valeur).normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase();
+  return sansAccents(espacesSimples(valeur)).toLowerCase();
 }
 
 // Whether two values of a field are the same, as the user would judge: case, accents and

@@ -8,6 +8,7 @@
 
 import { dateLocaleIso, formaterDateFrancaise } from "./dates.js";
 import { DonneesRefusees, lireDonnees } from "./donnees.js";
+import { formaterEntier } from "./fichiers.js";
 
 export const GARDEES_MIN = 1;
 export const GARDEES_MAX = 365;
@@ -188,8 +189,7 @@ export function lireSauvegarde(texte) {
 }
 
 function pluriel(n, singulier, plurielForme) {
-  const chiffres = String(n).replace(/\B(?=(\d{3})+$)/g, "\u202F");
-  return `${chiffres} ${n > 1 ? plurielForme : singulier}`;
+  return `${formaterEntier(n)} ${n > 1 ? plurielForme : singulier}`;
 }
 
 // "2 dossiers, 345 écritures": what a backup holds, for the confirmation of a restore.

@@ -2,15 +2,25 @@
 // each save: it writes at most one backup a day, only when the folder is ready, then trims the
 // oldest automatic backups. It never runs twice at once and never disturbs the user: a failure
 // is kept here and shown by the backups view.
+//
+// A folder found not ready (a key unplugged, a write-protected disk) is not checked again at each
+// save, only once something may have changed: the folder chosen again, another day, or a few
+// minutes gone by, so that a key plugged back in is noticed.
 
 import { ecrireDonnees } from "../logique/donnees.js";
 import { automatiquesASupprimer, dateLocale, nomAutomatique } from "../logique/secours.js";
 import { appeler } from "./pont.js";
 
+const ATTENTE_DOSSIER_MS = 10 * 60 * 1000;
+
 let enCours = null;
 let derniereErreur = null;
 let derniereReussite = null;
 const abonnes = new Set();
+// Each choice of a folder counts; `pasPret` = { jour, moment (ms), choix } of the last check that
+// found the folder not ready, null when it was ready or has not been checked.
+let choix = 0;
+let pasPret = null;
 
 function prevenir() {
   for (const abonne of abonnes) abonne();
@@ -26,8 +36,28 @@ export function abonnerSauvegardeAuto(rappel) {
   return () => abonnes.delete(rappel);
 }
 
-function faiteAujourdhui(etat) {
-  return etat.doc.reglages?.derniereSauvegarde === dateLocale(new Date());
+// The folder may have changed (chosen again, or seen ready by the backups view): it is asked for
+// at the next chance, even by a backup under way that found it not ready.
+export function revoirDossier() {
+  choix += 1;
+}
+
+function faiteAujourdhui(etat, maintenant) {
+  return etat.doc.reglages?.derniereSauvegarde === dateLocale(maintenant);
+}
+
+function attendreLeDossier(maintenant) {
+  if (pasPret === null || pasPret.choix !== choix) return false;
+  const ecoule = maintenant.getTime() - pasPret.moment;
+  // A clock set back counts as time gone by.
+  return pasPret.jour === dateLocale(maintenant) && ecoule >= 0 && ecoule < ATTENTE_DOSSIER_MS;
+}
+
+async function dossierPret(maintenant) {
+  const dejaChoisi = choix;
+  const pret = Boolean((await appeler("secoursEtat"))?.pret);
+  pasPret = pret ? null : { jour: dateLocale(maintenant), moment: maintenant.getTime(), choix: dejaChoisi };
+  return pret;
 }
 
 async function elaguer(etat) {
@@ -38,10 +68,8 @@ async function elaguer(etat) {
 }
 
 // Writes today's backup and trims the old ones; false when the folder is not ready.
-async function sauvegarder(etat) {
-  const maintenant = new Date();
-  const rapport = await appeler("secoursEtat");
-  if (!rapport?.pret) return false;
+async function sauvegarder(etat, maintenant) {
+  if (!(await dossierPret(maintenant))) return false;
   const nom = nomAutomatique(maintenant);
   await appeler("secoursEcrire", { nom, texte: ecrireDonnees(etat.doc) });
   derniereReussite = { nom, moment: maintenant };
@@ -72,11 +100,11 @@ function exclusif(travail) {
 }
 
 // Resolves once done; never rejects. A call made while a backup runs shares that run.
-export function sauvegarderSiBesoin(etat) {
+export function sauvegarderSiBesoin(etat, maintenant = new Date()) {
   if (enCours) return enCours;
   // Data that could not be read are never backed up over a good copy.
-  if (!etat || etat.verrou || faiteAujourdhui(etat)) return Promise.resolve();
-  return exclusif(() => sauvegarder(etat));
+  if (!etat || etat.verrou || faiteAujourdhui(etat, maintenant) || attendreLeDossier(maintenant)) return Promise.resolve();
+  return exclusif(() => sauvegarder(etat, maintenant));
 }
 
 // Deletes the automatic backups beyond the number to keep, now (after a change of that number),
@@ -84,8 +112,7 @@ export function sauvegarderSiBesoin(etat) {
 export async function elaguerSauvegardes(etat) {
   while (enCours) await enCours;
   await exclusif(async () => {
-    const rapport = await appeler("secoursEtat");
-    if (!rapport?.pret) return false;
+    if (!(await dossierPret(new Date()))) return false;
     await elaguer(etat);
     return true;
   });

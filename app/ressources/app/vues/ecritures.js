@@ -9,14 +9,15 @@ import { action, annoncer, champ, el, remplacer } from "../noyau/dom.js";
 import { nouvelIdentifiant } from "../noyau/etat.js";
 import { confirmer } from "../noyau/confirmer.js";
 import { formaterMontant } from "../logique/argent.js";
+import { formaterEntier } from "../logique/fichiers.js";
 import { formaterTaux, TAUX_FRANCE } from "../logique/tva.js";
 import { aujourdhuiIso } from "../logique/dossiers.js";
 import { listerComptes } from "../logique/pcg.js";
 import {
   ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureLibre, ecritureVente, enregistrerBrouillon,
-  filtrerEcritures, MODES_REGLEMENT, NATURES, ordonnerEcritures, supprimerBrouillon, texteRecherche,
-  totauxEcriture, validerEcriture,
+  MODES_REGLEMENT, NATURES, ordonnerEcritures, supprimerBrouillon, totauxEcriture, validerEcriture,
 } from "../logique/ecritures.js";
+import { filtrerEcritures, texteRecherche } from "../logique/recherche.js";
 import { afficherDate, lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../logique/saisie.js";
 
 const PAR_PAGE = 100;
@@ -381,10 +382,6 @@ function lecture(entreprise, ecriture) {
 
 // --- The list -----------------------------------------------------------------------------
 
-function nombre(n) {
-  return n.toLocaleString("fr-FR");
-}
-
 function ligneListe(ecriture) {
   const lien = el("a", { href: `#ecritures?id=${encodeURIComponent(ecriture.id)}` }, ecriture.numero ?? "Brouillon");
   return el("tr", { class: ecriture.validation ? null : "brouillon" },
@@ -402,7 +399,7 @@ function liste(contexte) {
   const entreprise = etat.entreprise();
   if (memoire.entreprise !== entreprise.id) Object.assign(memoire, { entreprise: entreprise.id, filtre: "", page: 0 });
   const toutes = ordonnerEcritures(entreprise.ecritures);
-  let trouvees = filtrerEcritures(toutes, memoire.filtre);
+  let trouvees = filtrerEcritures(toutes, memoire.filtre, entreprise.comptes);
   const brouillons = toutes.filter((e) => !e.validation).length;
 
   const filtre = el("input", { type: "search", id: "ecritures-filtre", value: memoire.filtre, autocomplete: "off" });
@@ -421,14 +418,14 @@ function liste(contexte) {
     const fragment = document.createDocumentFragment();
     for (const ecriture of trouvees.slice(debut, debut + PAR_PAGE)) fragment.append(ligneListe(ecriture));
     remplacer(corps, fragment);
-    const pluriel = (n, mot) => `${nombre(n)} ${mot}${n > 1 ? "s" : ""}`;
-    const affichees = pages() > 1 ? ` ; affichées : ${nombre(debut + 1)} à ${nombre(Math.min(debut + PAR_PAGE, trouvees.length))}` : "";
+    const pluriel = (n, mot) => `${formaterEntier(n)} ${mot}${n > 1 ? "s" : ""}`;
+    const affichees = pages() > 1 ? ` ; affichées : ${formaterEntier(debut + 1)} à ${formaterEntier(Math.min(debut + PAR_PAGE, trouvees.length))}` : "";
     if (trouvees.length === 0) {
       resume.textContent = toutes.length === 0 ? "Aucune écriture pour l’instant." : "Aucune écriture ne correspond à la recherche.";
     } else if (memoire.filtre.trim()) {
-      resume.textContent = `${pluriel(trouvees.length, "écriture")} ${trouvees.length > 1 ? "trouvées" : "trouvée"} parmi ${nombre(toutes.length)}${affichees}.`;
+      resume.textContent = `${pluriel(trouvees.length, "écriture")} ${trouvees.length > 1 ? "trouvées" : "trouvée"} parmi ${formaterEntier(toutes.length)}${affichees}.`;
     } else {
-      resume.textContent = `${pluriel(toutes.length, "écriture")}${brouillons ? `, dont ${nombre(brouillons)} en brouillon` : ""}${affichees}.`;
+      resume.textContent = `${pluriel(toutes.length, "écriture")}${brouillons ? `, dont ${formaterEntier(brouillons)} en brouillon` : ""}${affichees}.`;
     }
     boutonsPage.debut.disabled = boutonsPage.precedente.disabled = memoire.page === 0;
     boutonsPage.fin.disabled = boutonsPage.suivante.disabled = memoire.page >= pages() - 1;
@@ -455,7 +452,7 @@ function liste(contexte) {
     memoire.page = 0;
     clearTimeout(minuterie);
     minuterie = setTimeout(() => {
-      trouvees = filtrerEcritures(toutes, memoire.filtre);
+      trouvees = filtrerEcritures(toutes, memoire.filtre, entreprise.comptes);
       dessinerPage();
     }, ATTENTE_FILTRE);
   });

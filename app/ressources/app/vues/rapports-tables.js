@@ -8,9 +8,9 @@ import { formaterMontant } from "../logique/argent.js";
 import { formaterDateFrancaise } from "../logique/dates.js";
 import { formaterEntier } from "../logique/fichiers.js";
 import {
-  MENTION_FRANCHISE, balance, compteDeResultat, correspond, grandLivre, journal, nomDuResultat, syntheseTVA,
-  termesRecherche, textesRecherche, totaliser,
+  MENTION_FRANCHISE, balance, compteDeResultat, grandLivre, journal, nomDuResultat, syntheseTVA, totaliser,
 } from "../logique/rapports.js";
+import { correspond, preparerRecherche, texteRecherche } from "../logique/recherche.js";
 import { lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesTVA } from "../logique/rapports-csv.js";
 
 // Entries, or ledger rows, drawn at a time: enough to fill a few screens while keeping each
@@ -188,19 +188,15 @@ function colonnes(...largeurs) {
 // The journal of a year with its search texts, which are built a slice at a time between tasks
 // once it shows, so that opening it stays quick; a filter typed before they are all ready builds
 // the rest at once. The building goes on when the view closes: the whole is kept for the next
-// opening while the data is unchanged.
+// opening while the data is unchanged, and each entry's text for as long as the entry is.
 const ENTREES_PAR_PREPARATION = 250;
 
 function journalCherchable(entreprise, exercice) {
   const j = journal(entreprise, exercice);
-  const intitules = entreprise.comptes ?? {};
   const textes = [];
   let enCours = false;
   const preparer = (jusqua) => {
-    while (textes.length < jusqua) {
-      const debut = textes.length;
-      for (const t of textesRecherche(j.entrees.slice(debut, Math.min(jusqua, debut + ENTREES_PAR_PREPARATION)), intitules)) textes.push(t);
-    }
+    for (let i = textes.length; i < jusqua; i += 1) textes.push(texteRecherche(j.entrees[i].ecriture));
   };
   const continuer = () => {
     preparer(Math.min(j.entrees.length, textes.length + ENTREES_PAR_PREPARATION));
@@ -259,13 +255,13 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
     tranches.recommencer(trouvees);
   };
   filtre.addEventListener("input", () => {
-    const termes = termesRecherche(filtre.value);
-    if (termes.length === 0) {
+    const recherche = preparerRecherche(filtre.value, intitules);
+    if (recherche.termes.length === 0) {
       trouvees = j.entrees;
     } else {
       cherchable.toutPreparer();
       trouvees = [];
-      for (let i = 0; i < textes.length; i += 1) if (correspond(textes[i], termes)) trouvees.push(j.entrees[i]);
+      for (let i = 0; i < textes.length; i += 1) if (correspond(recherche, j.entrees[i].ecriture, textes[i])) trouvees.push(j.entrees[i]);
     }
     redessiner();
   });

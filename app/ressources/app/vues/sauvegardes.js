@@ -10,7 +10,7 @@ import { confirmer } from "../noyau/confirmer.js";
 import { action, annoncer, champ, el, remplacer } from "../noyau/dom.js";
 import { appeler } from "../noyau/pont.js";
 import {
-  abonnerSauvegardeAuto, elaguerSauvegardes, etatSauvegardeAuto, sauvegarderSiBesoin,
+  abonnerSauvegardeAuto, elaguerSauvegardes, etatSauvegardeAuto, revoirDossier, sauvegarderSiBesoin,
 } from "../noyau/sauvegarde-auto.js";
 
 function heure(moment) {
@@ -79,6 +79,7 @@ export function afficher(conteneur, { etat }) {
     if (!lu) return;
     const rapport = lu.reponse;
     nomDossier = rapport?.nom ?? "";
+    if (rapport?.pret) revoirDossier();
     const mots = etatEnMots(rapport, {
       derniere: etat.doc.reglages?.derniereSauvegarde ?? "",
       aujourdhui: dateLocale(new Date()),
@@ -191,6 +192,7 @@ export function afficher(conteneur, { etat }) {
   boutonChoisir.addEventListener("click", () => action(boutonChoisir, async () => {
     dire("");
     if (!(await appeler("secoursChoisir"))) return;
+    revoirDossier();
     await rafraichir();
     annoncer("Dossier des sauvegardes choisi.");
     // The day's backup need not wait for the next change of the data.
