@@ -4,6 +4,8 @@ import {
   DonneesRefusees, documentVide, ecrireDonnees, lireDonnees, VERSION_DONNEES,
 } from "../../app/ressources/app/logique/donnees.js";
 
+const FORME = /^Les données enregistrées n’ont pas la forme attendue\.$/;
+
 describe("reading the saved data", () => {
   for (const rien of [null, "", "  \n"]) {
     test(`gives an empty document when nothing was saved (${JSON.stringify(rien)})`, () => {
@@ -75,6 +77,18 @@ describe("reading the saved data", () => {
     ["a list", "[1,2]", /numéro de version/],
     ["a future version", `{"version":${VERSION_DONNEES + 1}}`, /version plus récente de Tessane.*Rien n’a été changé\.$/],
     ["a version 1 amount that cannot be read", '{"version":1,"societe":{},"ecritures":[{"lignes":[{"debit":"douze"}]}]}', /Montant illisible.*douze/],
+    // Shapes the views would stumble on: the page is then locked on its backups instead.
+    ["a current document without companies", '{"version":3}', FORME],
+    ["a version 2 document without companies", '{"version":2}', FORME],
+    ["a version 1 document whose entries are not a list", '{"version":1,"societe":{},"ecritures":{}}', FORME],
+    ["companies that are not a list", '{"version":3,"entreprises":{}}', FORME],
+    ["a company that is not an object", '{"version":3,"entreprises":[null]}', FORME],
+    ["entries that are not a list", '{"version":3,"entreprises":[{"ecritures":"aucune"}]}', FORME],
+    ["an entry that is not an object", '{"version":3,"entreprises":[{"ecritures":[7]}]}', FORME],
+    ["lines that are not a list", '{"version":3,"entreprises":[{"ecritures":[{"lignes":{}}]}]}', FORME],
+    ["a chart that is a list", '{"version":3,"entreprises":[{"comptes":["401"]}]}', FORME],
+    ["documents that are not a list", '{"version":3,"entreprises":[{"documents":{}}]}', FORME],
+    ["settings that are not an object", '{"version":3,"reglages":3,"entreprises":[]}', FORME],
   ];
   for (const [nom, texte, message] of refus) {
     test(`refuses ${nom} with a French sentence`, () => {

@@ -64,6 +64,19 @@ describe("an accepted change", () => {
     assert.equal(JSON.parse(natif.enregistre.at(-1)).reglages.sauvegardesGardees, 7);
   });
 
+  test("is saved even when a subscriber fails to redraw", async () => {
+    const { etat } = nouvelEtat();
+    etat.abonner(() => { throw new TypeError("vue cassée"); });
+    const erreurs = console.error;
+    console.error = () => {};
+    try {
+      assert.equal(await etat.appliquer(garderSept), 42);
+    } finally {
+      console.error = erreurs;
+    }
+    assert.equal(JSON.parse(natif.enregistre.at(-1)).reglages.sauvegardesGardees, 7);
+  });
+
   test("whose save fails stays in the document, and only the promise carries the failure", async () => {
     natif.echec = "Le disque est plein.";
     const { etat } = nouvelEtat();

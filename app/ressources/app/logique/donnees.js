@@ -41,6 +41,8 @@ import { lireMontant } from "./argent.js";
 export const VERSION_DONNEES = 3;
 
 export class DonneesRefusees extends Error {}
+// Readable JSON of a known version, but not shaped as the page writes it.
+export class FormeRefusee extends DonneesRefusees {}
 
 export function documentVide() {
   return { version: VERSION_DONNEES, courante: "", reglages: reglagesParDefaut(), entreprises: [] };
@@ -126,8 +128,32 @@ export function lireDonnees(texte) {
         + "mettez l’application à jour pour les ouvrir. Rien n’a été changé.",
     );
   }
-  while (doc.version < VERSION_DONNEES) doc = MIGRATIONS.get(doc.version)(doc);
+  try {
+    while (doc.version < VERSION_DONNEES) doc = MIGRATIONS.get(doc.version)(doc);
+  } catch (e) {
+    if (e instanceof DonneesRefusees) throw e;
+    throw new FormeRefusee(FORME_INATTENDUE);
+  }
+  if (!formeAttendue(doc)) throw new FormeRefusee(FORME_INATTENDUE);
   return doc;
+}
+
+const FORME_INATTENDUE = "Les données enregistrées n’ont pas la forme attendue.";
+
+const estObjet = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
+
+// What the views rely on without checking: lists where lists are kept, objects where tables are.
+// Members the page adds itself when missing may be absent.
+function formeAttendue(doc) {
+  return estObjet(doc.reglages ?? {}) && Array.isArray(doc.entreprises) && doc.entreprises.every(entrepriseAttendue);
+}
+
+function entrepriseAttendue(e) {
+  if (!estObjet(e)) return false;
+  const ecritures = e.ecritures ?? [];
+  return ["documents", "exercices"].every((liste) => Array.isArray(e[liste] ?? []))
+    && ["comptes", "journaux", "fournisseurs"].every((table) => estObjet(e[table] ?? {}))
+    && Array.isArray(ecritures) && ecritures.every((ecriture) => estObjet(ecriture) && Array.isArray(ecriture.lignes ?? []));
 }
 
 // The compact JSON text that the page saves.

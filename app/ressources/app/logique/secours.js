@@ -2,12 +2,11 @@
 // state of the backup folder in plain words, and the check of a backup before it is restored.
 //
 // The native side writes and deletes only names of three forms (automatic, before a restore,
-// before an update). A backup made on request takes the "before an update" form: it carries the
-// time to the second, never collides with the copy set aside by a restore made in the same
-// second, and the daily trimming, which only ever deletes automatic backups, leaves it alone.
+// before an update). A backup made on request writes today's automatic backup again with the
+// current data: the other two forms mean what was set aside before a restore or an update.
 
 import { dateLocaleIso, formaterDateFrancaise } from "./dates.js";
-import { DonneesRefusees, lireDonnees } from "./donnees.js";
+import { DonneesRefusees, FormeRefusee, lireDonnees } from "./donnees.js";
 import { formaterEntier } from "./fichiers.js";
 
 export const GARDEES_MIN = 1;
@@ -179,13 +178,12 @@ export function lireSauvegarde(texte) {
   if (typeof texte !== "string" || texte.trim() === "") {
     throw new DonneesRefusees("Cette sauvegarde est vide : rien n’a été changé.");
   }
-  const doc = lireDonnees(texte);
-  const entreprisesValables = Array.isArray(doc.entreprises)
-    && doc.entreprises.every((e) => e !== null && typeof e === "object" && Array.isArray(e.ecritures ?? []));
-  if (!entreprisesValables || doc.reglages === null || typeof doc.reglages !== "object") {
-    throw new DonneesRefusees("Cette sauvegarde n’a pas la forme attendue : rien n’a été changé.");
+  try {
+    return lireDonnees(texte);
+  } catch (e) {
+    if (e instanceof FormeRefusee) throw new DonneesRefusees("Cette sauvegarde n’a pas la forme attendue : rien n’a été changé.");
+    throw e;
   }
-  return doc;
 }
 
 function pluriel(n, singulier, plurielForme) {

@@ -41,8 +41,16 @@ export class Etat {
   appliquer(changement) {
     if (this.verrou) throw new Error(`${this.verrou} Restaurez une sauvegarde pour continuer.`);
     const resultat = changement(this.doc, this.entreprise());
-    for (const abonne of this.abonnes) abonne(this.doc);
-    return this.file.demander().then(() => resultat);
+    const sauvegarde = this.file.demander().then(() => resultat);
+    // A view that fails to redraw must neither lose the change nor pass for its refusal.
+    for (const abonne of this.abonnes) {
+      try {
+        abonne(this.doc);
+      } catch (e) {
+        console.error(e);
+      }
+    }
+    return sauvegarde;
   }
 
   // Puts a whole document in place (a restored backup) and saves it.

@@ -71,6 +71,7 @@ function deployerLecteurPdf(cadre) {
 
 export function afficher(conteneur, { etat, parametres }) {
   let actif = true;
+  let demandes = 0;
   let adresse = null;
   let affiche = null;
   let parDocument = new Map();
@@ -113,6 +114,8 @@ export function afficher(conteneur, { etat, parametres }) {
   // Errors are shown next to the button, or in the message line when there is none.
   async function voir(bouton, doc) {
     dire("");
+    // Only the document asked for last is shown, whichever reading ends last.
+    const numero = ++demandes;
     const travail = async () => {
       const fichier = await appeler("lireFichier", { id: doc.id });
       if (!fichier) throw new Error("Ce document est introuvable sur cet ordinateur.");
@@ -121,7 +124,7 @@ export function afficher(conteneur, { etat, parametres }) {
       const type = typeNatif || doc.type || "application/octet-stream";
       const maniere = maniereApercu(type, nom);
       const blob = await depuisBase64(fichier.b64 ?? "", maniere === "pdf" ? "application/pdf" : type);
-      if (!actif) return;
+      if (!actif || numero !== demandes) return;
       fermerApercu();
       affiche = { id: doc.id, nom, b64: fichier.b64 ?? "" };
       titreApercu.textContent = nom;
@@ -156,21 +159,27 @@ export function afficher(conteneur, { etat, parametres }) {
     if (ecritures.some((e) => e.numero)) {
       texte.push("Une écriture validée doit garder son justificatif : ne le supprimez que s’il a été joint par erreur.");
     }
+    const idEntreprise = entreprise().id;
     if (!(await confirmer({ titre: "Supprimer ce document ?", texte, oui: "Supprimer", danger: true }))) return;
     const fait = await action(bouton, async () => {
       await appeler("supprimerFichier", { id: doc.id });
       return true;
     });
-    if (!fait || !actif) return;
+    if (!fait) return;
+    // The file is gone: the data must stop referring to it, in its own company, even when the
+    // view was left or another company opened meanwhile.
+    etat.modifier((d) => {
+      const proprietaire = d.entreprises.find((e) => e.id === idEntreprise);
+      if (proprietaire) retirerDocument(proprietaire, doc.id);
+    }).catch((e) => {
+      if (actif) dire(`Le document est supprimé, mais les données ne sont pas encore enregistrées : ${e.message}`, "erreur");
+    });
+    if (!actif) return;
     if (affiche?.id === doc.id) fermerApercu();
-    const enregistrement = etat.modifier((_doc, e) => retirerDocument(e, doc.id));
     dessiner();
     dire(`Document supprimé : ${doc.nom}.`);
     annoncer(`Document supprimé : ${doc.nom}.`);
     zoneListe.querySelector("h2")?.focus();
-    enregistrement.catch((e) => {
-      if (actif) dire(`Le document est supprimé, mais les données ne sont pas encore enregistrées : ${e.message}`, "erreur");
-    });
   }
 
   function cellulesEcritures(doc) {

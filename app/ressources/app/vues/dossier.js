@@ -84,7 +84,7 @@ function formulaireCreation(contexte, premier) {
       });
       annoncer(`Dossier ${nom} créé.`);
       if (premier) dessiner(contexte);
-      else naviguer("dossier");
+      else if (!contexte.quitte) naviguer("dossier");
     });
   });
   return formulaire;
@@ -256,6 +256,8 @@ function sectionJournaux(entreprise) {
 
 function dessiner(contexte, message = null) {
   const { conteneur, etat, parametres } = contexte;
+  // A save that ends once the view has been left draws nothing over the next view.
+  if (contexte.quitte) return;
   const entreprise = etat.entreprise();
   if (entreprise === null || parametres.nouveau) {
     remplacer(conteneur,
@@ -278,5 +280,7 @@ function dessiner(contexte, message = null) {
 }
 
 export function afficher(conteneur, { etat, parametres, naviguer }) {
-  dessiner({ conteneur, etat, parametres, naviguer });
+  const contexte = { conteneur, etat, parametres, naviguer, quitte: false };
+  dessiner(contexte);
+  return () => { contexte.quitte = true; };
 }

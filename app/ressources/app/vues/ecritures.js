@@ -481,7 +481,9 @@ function liste(contexte) {
 }
 
 export function afficher(conteneur, { etat, parametres, naviguer }) {
-  const contexte = { etat, naviguer };
+  let actif = true;
+  // A save that ends once the view has been left does not bring the user back to the list.
+  const contexte = { etat, naviguer: (...cible) => { if (actif) naviguer(...cible); } };
   const entreprise = etat.entreprise();
   if (parametres.nouvelle === "libre") {
     remplacer(conteneur, formulaireLignes(contexte, null));
@@ -501,5 +503,5 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
     remplacer(conteneur, noeuds);
     return fermer;
   }
-  return null;
+  return () => { actif = false; };
 }

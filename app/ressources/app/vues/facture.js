@@ -93,8 +93,8 @@ export function afficher(conteneur, { etat, naviguer }) {
         ? el("p", { class: "info" }, "Aucun texte n’a été reconnu sur ce document : saisissez les valeurs à la main.")
         : el("p", {}, "Vérifiez les valeurs lues. Pour en corriger une, cliquez dans son champ puis sur le bon texte de l’aperçu."));
     } catch (e) {
-      if (!encore()) return;
       apercu.fermer();
+      if (!encore()) return;
       remplacer(etatLecture);
       remplacer(travail);
       erreurPres(depot, e);
@@ -207,7 +207,11 @@ export function afficher(conteneur, { etat, naviguer }) {
 
   function actionsApres(nomEntreprise) {
     const ouvrirDossier = el("button", { type: "button", class: "secondaire" }, "Ouvrir le dossier des factures");
-    ouvrirDossier.addEventListener("click", () => action(ouvrirDossier, () => appeler("ouvrirDossier", { entreprise: nomEntreprise })));
+    ouvrirDossier.addEventListener("click", () => action(ouvrirDossier, async () => {
+      if (!(await appeler("ouvrirDossier", { entreprise: nomEntreprise }))) {
+        throw new Error("Le dossier des factures reçues n’a pas pu être ouvert.");
+      }
+    }));
     return el("div", { class: "actions" },
       el("button", { type: "button", id: "facture-suivante", onclick: () => recommencer() }, "Saisir une autre facture"),
       ouvrirDossier,

@@ -27,13 +27,17 @@ function ligneRegistre(l) {
 }
 
 // Rows are added a slice at a time so that a busy year shows at once and the page stays
-// responsive; `fini` resolves when every row is in (printing waits for it).
+// responsive; `fini` resolves when every row is in, or when the drawing is stopped (printing
+// waits for it).
 function tableauRegistre(id, colonneTiers, registre, travaux) {
   const corps = el("tbody");
   let debut = 0;
   const fini = new Promise((resolu) => {
     const tranche = () => {
-      if (travaux.arrete) return;
+      if (travaux.arrete) {
+        resolu();
+        return;
+      }
       const fragment = document.createDocumentFragment();
       for (const l of registre.lignes.slice(debut, debut + TRANCHE)) fragment.append(ligneRegistre(l));
       corps.append(fragment);
@@ -81,7 +85,14 @@ export function afficher(conteneur, { etat }) {
   // The pending slices of the books being drawn; a new drawing stops those of the previous one.
   let travaux = { arrete: false, attentes: [] };
   imprimer.addEventListener("click", () => action(imprimer, async () => {
-    await Promise.all(travaux.attentes);
+    // Another year chosen meanwhile starts a new drawing: printing waits for that one instead.
+    let attendus;
+    do {
+      attendus = travaux;
+      await Promise.all(attendus.attentes);
+    } while (attendus !== travaux);
+    // Stopped without a new drawing: the view has been left.
+    if (attendus.arrete) return undefined;
     return appeler("imprimer");
   }));
 

@@ -214,6 +214,8 @@ export function afficher(conteneur, { etat }) {
   }));
 
   async function enregistrerGardees() {
+    // Enter pressed again in the field while the button works would start it a second time.
+    if (boutonGardees.disabled) return;
     champGardees.removeAttribute("aria-invalid");
     await action(boutonGardees, async () => {
       let nombre;
