@@ -292,13 +292,16 @@ std::optional<std::string> lireTexteSiPresent(Chemin const& chemin)
     int const fd = ouvrirEnLecture(chemin);
     if (fd < 0) return std::nullopt;
     Descripteur const d{fd};
-    auto const taille = tailleAnnoncee(fd, chemin);
+    auto taille = tailleAnnoncee(fd, chemin);
     std::string contenu;
     std::optional<bool> valable;
-    if (taille >= SEUIL_EN_PIECES) valable = lireTexteEnPieces(fd, taille, contenu, chemin);
-    // pread leaves the offset at the start, so a file that shrank meanwhile is read again.
+    if (taille >= SEUIL_EN_PIECES) {
+        valable = lireTexteEnPieces(fd, taille, contenu, chemin);
+        // pread leaves the offset at the start, so a file that shrank meanwhile is read again.
+        if (!valable) taille = tailleAnnoncee(fd, chemin);
+    }
     if (!valable) {
-        contenu = lireJusquALaFin(fd, tailleAnnoncee(fd, chemin), chemin);
+        contenu = lireJusquALaFin(fd, taille, chemin);
         valable = utf8Valide(contenu);
     }
     if (!*valable) echecContenu(Action::lire, chemin, "le contenu n’est pas du texte UTF-8 valable");

@@ -17,8 +17,8 @@ let enCours = null;
 let derniereErreur = null;
 let derniereReussite = null;
 const abonnes = new Set();
-// Each choice of a folder counts; `pasPret` = { jour, moment (ms), choix } of the last check that
-// found the folder not ready, null when it was ready or has not been checked.
+// Each new look at the folder counts; `pasPret` = { moment, choix } of the last check that found
+// the folder not ready, null when it was ready or has not been checked.
 let choix = 0;
 let pasPret = null;
 
@@ -48,15 +48,15 @@ function faiteAujourdhui(etat, maintenant) {
 
 function attendreLeDossier(maintenant) {
   if (pasPret === null || pasPret.choix !== choix) return false;
-  const ecoule = maintenant.getTime() - pasPret.moment;
+  const ecoule = maintenant.getTime() - pasPret.moment.getTime();
   // A clock set back counts as time gone by.
-  return pasPret.jour === dateLocale(maintenant) && ecoule >= 0 && ecoule < ATTENTE_DOSSIER_MS;
+  return dateLocale(pasPret.moment) === dateLocale(maintenant) && ecoule >= 0 && ecoule < ATTENTE_DOSSIER_MS;
 }
 
 async function dossierPret(maintenant) {
   const dejaChoisi = choix;
   const pret = Boolean((await appeler("secoursEtat"))?.pret);
-  pasPret = pret ? null : { jour: dateLocale(maintenant), moment: maintenant.getTime(), choix: dejaChoisi };
+  pasPret = pret ? null : { moment: maintenant, choix: dejaChoisi };
   return pret;
 }
 

@@ -23,14 +23,12 @@ export function montant(centimes) {
   return formaterMontant(centimes, { avecSymbole: false });
 }
 
-export const nombre = formaterEntier;
-
 export function date(iso) {
   return /^\d{4}-\d{2}-\d{2}$/.test(iso ?? "") ? formaterDateFrancaise(iso) : iso ?? "";
 }
 
 function pluriel(n, mot) {
-  return `${nombre(n)} ${mot}${n > 1 ? "s" : ""}`;
+  return `${formaterEntier(n)} ${mot}${n > 1 ? "s" : ""}`;
 }
 
 // Plain DOM calls: these run for every row of long tables.
@@ -97,7 +95,7 @@ function parTranches({ table, taille, dessiner, unite, apresChaque = () => {} })
     table.tFoot.before(fragment);
     affiches = fin;
     zonePlus.hidden = affiches >= elements.length;
-    reste.textContent = `${nombre(affiches)} ${unite} sur ${nombre(elements.length)} sont affichées.`;
+    reste.textContent = `${formaterEntier(affiches)} ${unite} sur ${formaterEntier(elements.length)} sont affichées.`;
     apresChaque(affiches, elements.length);
   };
   const zonePlus = el("div", { class: "rapports-plus pas-imprime" }, bouton, reste);
@@ -186,29 +184,25 @@ function colonnes(...largeurs) {
 }
 
 // The journal of a year with its search texts, which are built a slice at a time between tasks
-// once it shows, so that opening it stays quick; a filter typed before they are all ready builds
-// the rest at once. The building goes on when the view closes: the whole is kept for the next
+// once it shows, so that opening it stays quick; a filter typed before they are all ready makes
+// the rest as it goes. The building goes on when the view closes: the whole is kept for the next
 // opening while the data is unchanged, and each entry's text for as long as the entry is.
 const ENTREES_PAR_PREPARATION = 250;
 
 function journalCherchable(entreprise, exercice) {
   const j = journal(entreprise, exercice);
-  const textes = [];
+  let prets = 0;  // entries whose search text is made (and kept by the search)
   let enCours = false;
-  const preparer = (jusqua) => {
-    for (let i = textes.length; i < jusqua; i += 1) textes.push(texteRecherche(j.entrees[i].ecriture));
-  };
   const continuer = () => {
-    preparer(Math.min(j.entrees.length, textes.length + ENTREES_PAR_PREPARATION));
-    enCours = textes.length < j.entrees.length;
+    const fin = Math.min(j.entrees.length, prets + ENTREES_PAR_PREPARATION);
+    for (; prets < fin; prets += 1) texteRecherche(j.entrees[prets].ecriture);
+    enCours = prets < j.entrees.length;
     if (enCours) setTimeout(continuer, 0);
   };
   return {
     j,
-    textes,
-    toutPreparer: () => preparer(j.entrees.length),
     preparerPlusTard() {
-      if (enCours || textes.length >= j.entrees.length) return;
+      if (enCours || prets >= j.entrees.length) return;
       enCours = true;
       setTimeout(continuer, 0);
     },
@@ -219,7 +213,7 @@ function journalCherchable(entreprise, exercice) {
 // unchanged.
 export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
   const cherchable = memoire(() => journalCherchable(entreprise, exercice));
-  const { j, textes } = cherchable;
+  const { j } = cherchable;
   const intitules = entreprise.comptes ?? {};
   let trouvees = j.entrees;
 
@@ -240,10 +234,10 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
       table.dataset.lignes = String(affiches);
       const filtrees = trouvees !== j.entrees;
       let texte = filtrees
-        ? `${pluriel(total, "écriture")} sur ${nombre(j.entrees.length)} ${total > 1 ? "correspondent" : "correspond"} au filtre`
+        ? `${pluriel(total, "écriture")} sur ${formaterEntier(j.entrees.length)} ${total > 1 ? "correspondent" : "correspond"} au filtre`
         : pluriel(total, "écriture");
       if (total === 0) texte = filtrees ? "Aucune écriture ne correspond au filtre" : "Aucune écriture sur cet exercice";
-      if (affiches < total) texte += ` ; ${nombre(affiches)} sont affichées`;
+      if (affiches < total) texte += ` ; ${formaterEntier(affiches)} sont affichées`;
       compteRendu.textContent = `${texte}.`;
     },
   });
@@ -259,9 +253,7 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
     if (recherche.termes.length === 0) {
       trouvees = j.entrees;
     } else {
-      cherchable.toutPreparer();
-      trouvees = [];
-      for (let i = 0; i < textes.length; i += 1) if (correspond(recherche, j.entrees[i].ecriture, textes[i])) trouvees.push(j.entrees[i]);
+      trouvees = j.entrees.filter((entree) => correspond(recherche, entree.ecriture));
     }
     redessiner();
   });

@@ -7,9 +7,10 @@ import { ecrireAdresse } from "../noyau/vues.js";
 import { ecrireCSV, nomFichierCSV } from "../logique/csv.js";
 import { dateLocaleIso } from "../logique/dates.js";
 import { exporterFEC } from "../logique/fec.js";
+import { formaterEntier } from "../logique/fichiers.js";
 import { RAPPORTS, brouillonsDeLExercice, exerciceParDefaut, exercicesProposes } from "../logique/rapports.js";
 import {
-  date, dessinerBalance, dessinerGrandLivre, dessinerJournal, dessinerResultat, dessinerTVA, nombre,
+  date, dessinerBalance, dessinerGrandLivre, dessinerJournal, dessinerResultat, dessinerTVA,
 } from "./rapports-tables.js";
 
 // The control to give the focus back to once the view is drawn again after one of its own changes.
@@ -78,7 +79,7 @@ function choixBrouillons(nombreBrouillons, avecBrouillons, aller) {
   case_.addEventListener("change", () => aller({ brouillons: case_.checked ? "oui" : undefined }));
   return el("div", { class: "rapports-case" }, el("label", {}, case_,
     nombreBrouillons > 1
-      ? ` Compter les ${nombre(nombreBrouillons)} écritures en brouillon de l’exercice`
+      ? ` Compter les ${formaterEntier(nombreBrouillons)} écritures en brouillon de l’exercice`
       : " Compter l’écriture en brouillon de l’exercice"));
 }
 
@@ -95,7 +96,7 @@ function zoneFEC(zone, entreprise, exercice, brouillons) {
       + "lorsqu’elle le demande. Il reprend toutes les écritures validées de l’exercice."),
     brouillons > 0
       ? el("p", { class: "info" }, brouillons > 1
-        ? `${nombre(brouillons)} écritures de l’exercice sont encore en brouillon : validez-les avant d’exporter le FEC.`
+        ? `${formaterEntier(brouillons)} écritures de l’exercice sont encore en brouillon : validez-les avant d’exporter le FEC.`
         : "Une écriture de l’exercice est encore en brouillon : validez-la avant d’exporter le FEC.")
       : null,
     el("div", { class: "export-fec" }, bouton),
@@ -166,7 +167,7 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
   imprimer.addEventListener("click", () => action(imprimer, async () => {
     message.textContent = "Préparation de l’impression…";
     const pret = await vue.preparerImpression((faites, total) => {
-      message.textContent = `Préparation de l’impression : ${nombre(faites)} sur ${nombre(total)}…`;
+      message.textContent = `Préparation de l’impression : ${formaterEntier(faites)} sur ${formaterEntier(total)}…`;
     });
     message.textContent = "";
     if (pret) await appeler("imprimer");
