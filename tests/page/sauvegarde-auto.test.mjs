@@ -50,8 +50,11 @@ globalThis.window = { webkit: { messageHandlers: { stockage: { postMessage: (m) 
 const { Etat } = await import("../../app/ressources/app/noyau/etat.js");
 const auto = await import("../../app/ressources/app/noyau/sauvegarde-auto.js");
 
-const aujourdhui = dateLocale(new Date());
-const nomDuJour = nomAutomatique(new Date());
+// Every run is "now" at this fixed moment, so that no test depends on the day it runs, nor
+// fails when midnight passes during the run.
+const MAINTENANT = new Date(2030, 5, 14, 10, 0);
+const aujourdhui = dateLocale(MAINTENANT);
+const nomDuJour = nomAutomatique(MAINTENANT);
 
 function nouvelEtat(reglages = {}) {
   const doc = documentVide();
@@ -77,13 +80,13 @@ beforeEach(() => {
 describe("the daily automatic backup", () => {
   test("writes today's backup with the current data, records the day, and writes nothing more that day", async () => {
     const etat = nouvelEtat({ derniereSauvegarde: "2020-01-01" });
-    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
     assert.equal(JSON.parse(natif.dossier.get(nomDuJour)).version, 3);
     assert.equal(etat.doc.reglages.derniereSauvegarde, aujourdhui);
     assert.equal(JSON.parse(natif.enregistre.at(-1)).reglages.derniereSauvegarde, aujourdhui, "the day is saved");
     natif.appels = [];
-    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.deepEqual(natif.appels, [], "not even the folder's state is asked again");
   });
 
@@ -136,7 +139,7 @@ describe("the daily automatic backup", () => {
 
   test("never runs twice at once: calls made meanwhile share the run under way", async () => {
     const etat = nouvelEtat();
-    const promesses = [auto.sauvegarderSiBesoin(etat), auto.sauvegarderSiBesoin(etat), auto.sauvegarderSiBesoin(etat)];
+    const promesses = [1, 2, 3].map(() => auto.sauvegarderSiBesoin(etat, MAINTENANT));
     assert.equal(auto.etatSauvegardeAuto().enCours, true);
     await Promise.all(promesses);
     assert.equal(ecritures(), 1);
@@ -150,7 +153,7 @@ describe("the daily automatic backup", () => {
       "vemo-avant-maj-2019-01-01-101010.json", "vemo-avant-restauration-2019-01-01-101010.json"]) {
       natif.dossier.set(nom, "{}");
     }
-    await auto.sauvegarderSiBesoin(nouvelEtat({ sauvegardesGardees: 2 }));
+    await auto.sauvegarderSiBesoin(nouvelEtat({ sauvegardesGardees: 2 }), MAINTENANT);
     assert.deepEqual([...natif.dossier.keys()].sort(), [
       "vemo-auto-2020-01-03.json",
       "vemo-avant-maj-2019-01-01-101010.json",
@@ -164,12 +167,12 @@ describe("the daily automatic backup", () => {
     let prevenu = 0;
     const desabonner = auto.abonnerSauvegardeAuto(() => { prevenu += 1; });
     natif.echouer.set("secoursEcrire", "Le disque est plein.");
-    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.equal(auto.etatSauvegardeAuto().erreur.message, "Le disque est plein.");
     assert.equal(etat.doc.reglages.derniereSauvegarde, "");
     assert.ok(prevenu >= 1);
     natif.echouer.clear();
-    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.equal(auto.etatSauvegardeAuto().erreur, null);
     assert.equal(auto.etatSauvegardeAuto().reussite.nom, nomDuJour);
     desabonner();
@@ -179,11 +182,11 @@ describe("the daily automatic backup", () => {
     natif.dossier.set("vemo-auto-2020-01-01.json", "{}");
     natif.echouer.set("secoursSupprimer", "Permission refusée.");
     const etat = nouvelEtat({ sauvegardesGardees: 1 });
-    await auto.sauvegarderSiBesoin(etat);
-    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.equal(auto.etatSauvegardeAuto().erreur.message, "Permission refusée.");
     natif.echouer.clear();
-    await auto.elaguerSauvegardes(etat);
+    await auto.elaguerSauvegardes(etat, MAINTENANT);
     assert.equal(auto.etatSauvegardeAuto().erreur, null);
     assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
   });
@@ -191,8 +194,8 @@ describe("the daily automatic backup", () => {
   test("trimming on request waits for a backup under way and then runs alone", async () => {
     for (const jour of ["01", "02", "03"]) natif.dossier.set(`vemo-auto-2020-01-${jour}.json`, "{}");
     const etat = nouvelEtat({ sauvegardesGardees: 10 });
-    const sauvegarde = auto.sauvegarderSiBesoin(etat);
-    const elagage = auto.elaguerSauvegardes(etat);
+    const sauvegarde = auto.sauvegarderSiBesoin(etat, MAINTENANT);
+    const elagage = auto.elaguerSauvegardes(etat, MAINTENANT);
     etat.doc.reglages.sauvegardesGardees = 1;
     await Promise.all([sauvegarde, elagage]);
     assert.equal(natif.plusEnVol, 1, "one native call at a time");
@@ -208,7 +211,7 @@ describe("data that could not be read", () => {
   test("are neither saved over nor backed up, and the change is refused with the reason", async () => {
     const etat = verrouille();
     await assert.rejects(etat.modifier((doc) => { doc.courante = "x"; }), /illisibles\. Restaurez une sauvegarde/);
-    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.deepEqual(natif.appels, []);
     assert.equal(etat.texteActuel(), illisible, "what is set aside before a restore is what is on disk");
   });
@@ -221,7 +224,7 @@ describe("data that could not be read", () => {
     assert.equal(JSON.parse(natif.enregistre.at(-1)).courante, "e1");
     await etat.modifier((doc) => { doc.courante = "e2"; });
     assert.equal(JSON.parse(etat.texteActuel()).courante, "e2");
-    await auto.sauvegarderSiBesoin(etat);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
   });
 });

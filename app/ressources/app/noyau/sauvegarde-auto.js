@@ -109,10 +109,10 @@ export function sauvegarderSiBesoin(etat, maintenant = new Date()) {
 
 // Deletes the automatic backups beyond the number to keep, now (after a change of that number),
 // once any backup under way has ended. Never rejects; a failure is kept like the others.
-export async function elaguerSauvegardes(etat) {
+export async function elaguerSauvegardes(etat, maintenant = new Date()) {
   while (enCours) await enCours;
   await exclusif(async () => {
-    if (!(await dossierPret(new Date()))) return false;
+    if (!(await dossierPret(maintenant))) return false;
     await elaguer(etat);
     return true;
   });
