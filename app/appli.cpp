@@ -90,7 +90,12 @@ void Appli::quitterBientot()
 
 int Appli::executer()
 {
-    return g_application_run(G_APPLICATION(application_), 0, nullptr);
+    auto const code = g_application_run(G_APPLICATION(application_), 0, nullptr);
+    // The window is gone. An install still running would go on unseen, swap the application
+    // and ask this ended loop for a relaunch: it stops instead, leaving the application as it
+    // was, unless it is already replacing it (then it finishes, and the next start is the new one).
+    if (maj_) maj_->abandonner();
+    return code;
 }
 
 void Appli::auDemarrage(GApplication* application, gpointer donnee) noexcept

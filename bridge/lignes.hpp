@@ -22,6 +22,7 @@ Valeur secoursMettreDeCote(Services& s, Arguments const& a);
 Calcul lireTexte(Services& s, Arguments const& a);
 Calcul majVerifier(Services& s, Arguments const& a);
 Calcul majInstaller(Services& s, Arguments const& a);
+Valeur majEtat(Services& s, Arguments const& a);
 void relancer(Services& s);
 
 Ouverture secoursChoisir(Services& s, Arguments const& a);

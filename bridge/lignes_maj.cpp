@@ -1,5 +1,6 @@
-// Rows of the updater: both run as tasks, off the main thread; a successful install is
-// followed, once its reply is out, by the relaunch.
+// Rows of the updater: the check and the install run as tasks, off the main thread; a
+// successful install is followed, once its reply is out, by the relaunch. What the page shows
+// before any check (the day of the last one that succeeded) is two small files, read at once.
 
 #include "bridge/lignes.hpp"
 
@@ -20,6 +21,11 @@ Calcul majInstaller(Services& s, Arguments const& a)
     std::string version{a.texte("version")};
     auto& maj = s.maj();
     return [&maj, version = std::move(version)] { return maj.installer(version); };
+}
+
+Valeur majEtat(Services& s, Arguments const&)
+{
+    return s.maj().etat();
 }
 
 void relancer(Services& s)

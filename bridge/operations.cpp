@@ -30,6 +30,7 @@ constexpr auto OPERATIONS = std::array{
     Operation{.nom = "lireTexte", .mode = Mode::arrierePlan, .preparer = lireTexte},
     Operation{.nom = "majVerifier", .mode = Mode::tacheAsynchrone, .preparer = majVerifier},
     Operation{.nom = "majInstaller", .mode = Mode::tacheAsynchrone, .preparer = majInstaller, .apres = relancer},
+    Operation{.nom = "majEtat", .mode = Mode::filPrincipal, .executer = majEtat},
 };
 
 // The sanitized build cannot compare function addresses at compile time; the normal one does.

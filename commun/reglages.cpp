@@ -4,6 +4,7 @@
 #include "commun/fichiers.hpp"
 
 #include <glib.h>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace tessane {
@@ -22,8 +23,13 @@ nlohmann::json reglages(std::filesystem::path const& fichier) noexcept
     }
 }
 
+// The window writes its frame from the main thread while an update records its versions from
+// a worker: each write reads the whole file and puts it back, so two at once would lose one.
+std::mutex ecriture;
+
 void remplacer(std::filesystem::path const& fichier, std::string_view nom, nlohmann::json valeur)
 {
+    std::lock_guard const verrou{ecriture};
     auto tout = reglages(fichier);
     tout[std::string(nom)] = std::move(valeur);
     fichiers::creerDossiers(fichier.parent_path());

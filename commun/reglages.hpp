@@ -24,7 +24,7 @@ struct CadreFenetre {
 [[nodiscard]] std::optional<CadreFenetre> lireCadre(std::filesystem::path const& fichier, std::string_view nom) noexcept;
 
 // Stores the frame under the name, keeping the file's other settings; replaces the file
-// atomically. Fails with the system's reason.
+// atomically. Writes from several threads are made one at a time. Fails with the system's reason.
 void ecrireCadre(std::filesystem::path const& fichier, std::string_view nom, CadreFenetre const& cadre);
 
 // The text stored under the name; nothing when there is none, it is not a text, or the
@@ -32,7 +32,7 @@ void ecrireCadre(std::filesystem::path const& fichier, std::string_view nom, Cad
 [[nodiscard]] std::optional<std::string> lireTexteReglage(std::filesystem::path const& fichier, std::string_view nom) noexcept;
 
 // Stores the text under the name, keeping the file's other settings; replaces the file
-// atomically. Fails with the system's reason.
+// atomically. Writes from several threads are made one at a time. Fails with the system's reason.
 void ecrireTexteReglage(std::filesystem::path const& fichier, std::string_view nom, std::string_view texte);
 
 }  // namespace tessane

@@ -10,7 +10,7 @@ std::unique_ptr<MiseAJour> creerMiseAJour(std::filesystem::path const& dossierDo
                                           std::function<void()> relance)
 {
     try {
-        return std::make_unique<MiseAJour>(ConfigMaj{.site = std::string(siteMaj()),
+        auto maj = std::make_unique<MiseAJour>(ConfigMaj{.site = std::string(siteMaj()),
                                                      .cle = std::string(cleMaj()),
                                                      .autoriteEnPlus = std::string(autoriteMaj()),
                                                      .dossierDonnees = dossierDonnees,
@@ -18,6 +18,8 @@ std::unique_ptr<MiseAJour> creerMiseAJour(std::filesystem::path const& dossierDo
                                                      .reglages = fichierReglages(),
                                                      .quitter = std::move(quitter),
                                                      .relance = std::move(relance)});
+        maj->nettoyer();
+        return maj;
     } catch (std::exception const&) {
         return nullptr;
     }

@@ -10,7 +10,7 @@
 namespace tessane {
 
 // Nothing when the build's site is not a usable https address: the update rows then say
-// that automatic updates are not ready.
+// that automatic updates are not ready. Removes what a killed install left behind.
 [[nodiscard]] std::unique_ptr<MiseAJour> creerMiseAJour(std::filesystem::path const& dossierDonnees,
                                                         std::filesystem::path const& application,
                                                         std::function<void()> quitter,

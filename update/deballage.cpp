@@ -4,6 +4,7 @@
 #include "commun/erreurs.hpp"
 #include "update/liens.hpp"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
@@ -14,8 +15,32 @@ namespace tessane {
 
 namespace {
 
-// Thrown inside the unpacking only; the caller turns it into the user's sentence.
+// Thrown inside the unpacking only; the caller turns them into the user's sentences.
 struct Illisible {};
+struct TropGros {};
+
+// What has been unpacked so far, against the caps.
+struct Compte {
+    PlafondsDeballage plafonds;
+    std::int64_t entrees = 0;
+    std::int64_t annonces = 0;  // sizes written in the entries' headers
+    std::int64_t ecrits = 0;    // bytes really written: a header may understate them
+
+    void entree(archive_entry* e)
+    {
+        if (++entrees > plafonds.entrees) throw TropGros{};
+        if (archive_entry_size_is_set(e) != 0) {
+            auto const taille = archive_entry_size(e);
+            if (taille > plafonds.octets - annonces) throw TropGros{};
+            annonces += std::max<la_int64_t>(taille, 0);
+        }
+    }
+    void octets(std::size_t taille)
+    {
+        ecrits += static_cast<std::int64_t>(taille);
+        if (ecrits > plafonds.octets) throw TropGros{};
+    }
+};
 
 struct FinLecture {
     void operator()(archive* a) const noexcept { archive_read_free(a); }
@@ -45,7 +70,7 @@ bool nomSur(std::string_view nom)
     return true;
 }
 
-void copierDonnees(archive* lecture, archive* disque)
+void copierDonnees(archive* lecture, archive* disque, Compte& compte)
 {
     for (;;) {
         void const* bloc = nullptr;
@@ -54,12 +79,14 @@ void copierDonnees(archive* lecture, archive* disque)
         auto const r = archive_read_data_block(lecture, &bloc, &taille, &position);
         if (r == ARCHIVE_EOF) return;
         exigerSucces(r);
+        compte.octets(taille);
         exigerSucces(archive_write_data_block(disque, bloc, taille, position));
     }
 }
 
-void extraire(std::filesystem::path const& zip, std::filesystem::path const& racine)
+void extraire(std::filesystem::path const& zip, std::filesystem::path const& racine, PlafondsDeballage plafonds)
 {
+    Compte compte{.plafonds = plafonds};
     std::unique_ptr<archive, FinLecture> const lecture{archive_read_new()};
     std::unique_ptr<archive, FinEcriture> const disque{archive_write_disk_new()};
     exiger(lecture && disque);
@@ -76,6 +103,7 @@ void extraire(std::filesystem::path const& zip, std::filesystem::path const& rac
         auto const r = archive_read_next_header(lecture.get(), &entree);
         if (r == ARCHIVE_EOF) break;
         exigerSucces(r);
+        compte.entree(entree);
         char const* const nom = archive_entry_pathname(entree);
         exiger(nom != nullptr && nomSur(nom));
         exiger(archive_entry_hardlink(entree) == nullptr);
@@ -88,7 +116,7 @@ void extraire(std::filesystem::path const& zip, std::filesystem::path const& rac
         }
         archive_entry_set_pathname(entree, (racine / nom).c_str());
         exigerSucces(archive_write_header(disque.get(), entree));
-        if (type == AE_IFREG) copierDonnees(lecture.get(), disque.get());
+        if (type == AE_IFREG) copierDonnees(lecture.get(), disque.get(), compte);
         exigerSucces(archive_write_finish_entry(disque.get()));
     }
     // Folders get their final modes and times here.
@@ -104,7 +132,7 @@ void extraire(std::filesystem::path const& zip, std::filesystem::path const& rac
 
 }  // namespace
 
-void deballer(std::filesystem::path const& zip, std::filesystem::path const& dossier)
+void deballer(std::filesystem::path const& zip, std::filesystem::path const& dossier, PlafondsDeballage plafonds)
 {
     auto const refus = [] { return Refus(std::string(PAQUET_ILLISIBLE) + manuel()); };
     if (::mkdir(dossier.c_str(), 0755) != 0) throw refus();
@@ -114,7 +142,10 @@ void deballer(std::filesystem::path const& zip, std::filesystem::path const& dos
     auto const racine = std::filesystem::canonical(dossier, ec);
     try {
         if (ec) throw Illisible{};
-        extraire(zip, racine);
+        extraire(zip, racine, plafonds);
+    } catch (TropGros const&) {
+        std::filesystem::remove_all(dossier, ec);
+        throw Refus(PAQUET_TROP_GROS);
     } catch (...) {
         std::filesystem::remove_all(dossier, ec);
         throw refus();

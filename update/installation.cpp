@@ -80,6 +80,7 @@ Valeur MiseAJour::installer(std::string const& version)
 {
     if (enCours_.exchange(true)) refus(DEJA_EN_COURS);
     Drapeau const drapeau{enCours_};
+    sansAbandon();
 
     auto const application = forme(config_.application);
     auto const dossierApplication = application.parent_path();
@@ -99,6 +100,8 @@ Valeur MiseAJour::installer(std::string const& version)
     fichiers::creerDossiers(dossier());
     std::error_code ec;
     std::filesystem::remove_all(dossier() / "travail", ec);
+    // What a killed install staged beside the application would otherwise stay there for good.
+    std::filesystem::remove_all(voisinePreparee(application), ec);
     fichiers::creerDossiers(dossier() / "travail");
     Travail const travail{dossier() / "travail"};
 
@@ -107,8 +110,10 @@ Valeur MiseAJour::installer(std::string const& version)
     try {
         reponse = session().telecharger(adresse(base_, "vemo/telecharger/" + m.fichier), Plafond(m.taille), paquet);
     } catch (EchecTransfert const&) {
+        sansAbandon();
         refus(INTERROMPU + manuel());
     } catch (ErreurSysteme const&) {
+        sansAbandon();
         refus(INTERROMPU + manuel());
     }
     if (reponse.statut != 200) refus(INDISPONIBLE + manuel());
@@ -116,8 +121,9 @@ Valeur MiseAJour::installer(std::string const& version)
     if (ec || taille != static_cast<std::uintmax_t>(m.taille)) refus(INCOMPLET_PAQUET + manuel());
     if (empreinteFichier(paquet) != m.sha256) refus(MODIFIE);
 
+    sansAbandon();
     auto const contenu = travail.chemin() / "paquet";
-    deballer(paquet, contenu);
+    deballer(paquet, contenu, config_.deballage);
 
     auto const trouvees = applicationsDans(contenu);
     if (trouvees.size() != 1 || !bonNom(trouvees.front())) refus(MAUVAISE_APPLICATION);
@@ -130,6 +136,8 @@ Valeur MiseAJour::installer(std::string const& version)
     auto const cle = decoderBase64(config_.cle);
     if (!cle || !sceauValable(nouvelle, *cle)) refus(ABIMEE);
 
+    // The last moment to stop with the application untouched: past it, the replacement finishes.
+    sansAbandon();
     static HorlogeSysteme const horloge;
     remplacerApplication({.dossier = dossier(),
                           .dossierDonnees = config_.dossierDonnees,

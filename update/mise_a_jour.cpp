@@ -6,11 +6,13 @@
 #include "commun/fichiers.hpp"
 #include "commun/reglages.hpp"
 #include "commun/texte.hpp"
+#include "update/remplacement.hpp"
 #include "update/signature.hpp"
 #include "update/version.hpp"
 
 #include <array>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 
 namespace tessane {
@@ -20,6 +22,23 @@ namespace {
 constexpr std::int64_t TAILLE_MAX_MANIFESTE = 20000;
 constexpr std::string_view CHEMIN_MANIFESTE = "vemo/telecharger/maj-mac.txt";
 constexpr std::string_view CLE_PLUS_HAUTE = "majPlusHaute";
+constexpr std::string_view CLE_DATE_PLUS_RECENTE = "majDatePlusRecente";
+
+bool estJour(std::string_view texte)
+{
+    static std::regex const jour{"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"};
+    return std::regex_match(texte.begin(), texte.end(), jour);
+}
+
+// Failures to remember are silent, as for the highest version: the check itself went well.
+void ecrireSansErreur(std::filesystem::path const& fichier, std::string const& texte) noexcept
+{
+    try {
+        fichiers::creerDossiers(fichier.parent_path());
+        fichiers::ecrireAtomique(fichier, texte);
+    } catch (...) {
+    }
+}
 
 Url baseDuSite(std::string const& site)
 {
@@ -97,6 +116,77 @@ void MiseAJour::retenir(std::string const& version) noexcept
     }
 }
 
+std::filesystem::path MiseAJour::fichierDatePlusRecente() const
+{
+    return dossier() / "date-plus-recente.txt";
+}
+
+std::filesystem::path MiseAJour::fichierDerniereVerification() const
+{
+    return dossier() / "derniere-verification.txt";
+}
+
+std::string MiseAJour::datePlusRecente() const
+{
+    std::string plusRecente;
+    std::array const lus{texteSiLisible(fichierDatePlusRecente()),
+                         lireTexteReglage(config_.reglages, CLE_DATE_PLUS_RECENTE).value_or("")};
+    for (auto const& lu : lus) {
+        auto const candidate = rogner(lu);
+        // Same-width digits: the text order is the calendar's.
+        if (estJour(candidate) && candidate > plusRecente) plusRecente = std::string(candidate);
+    }
+    return plusRecente;
+}
+
+std::optional<std::string> MiseAJour::derniereVerification() const
+{
+    auto const lu = std::string(rogner(texteSiLisible(fichierDerniereVerification())));
+    if (!estJour(lu)) return std::nullopt;
+    return lu;
+}
+
+Valeur MiseAJour::etat() const
+{
+    auto const jour = derniereVerification();
+    return Valeur{{"installee", installee()}, {"derniereVerification", jour ? Valeur(*jour) : Valeur(nullptr)}};
+}
+
+void MiseAJour::constaterFraicheur(Manifeste const& m)
+{
+    std::lock_guard const verrou{memoire_};
+    auto const vue = datePlusRecente();
+    // The same day is not older: the install fetches again the manifest its check has just seen.
+    if (m.d < vue) refus(MANIFESTE_PERIME);
+    if (m.d > vue) {
+        ecrireSansErreur(fichierDatePlusRecente(), m.d);
+        try {
+            ecrireTexteReglage(config_.reglages, CLE_DATE_PLUS_RECENTE, m.d);
+        } catch (...) {
+        }
+    }
+    static HorlogeSysteme const systeme;
+    auto const& horloge = config_.horloge != nullptr ? *config_.horloge : systeme;
+    ecrireSansErreur(fichierDerniereVerification(), dateLocale(horloge.maintenant()));
+}
+
+void MiseAJour::abandonner() noexcept
+{
+    abandon_.store(true);
+}
+
+void MiseAJour::sansAbandon() const
+{
+    if (abandon_.load()) refus(MAJ_ABANDONNEE);
+}
+
+void MiseAJour::nettoyer() const noexcept
+{
+    std::error_code ec;
+    std::filesystem::remove_all(dossier() / "travail", ec);
+    std::filesystem::remove_all(voisinePreparee(config_.application.lexically_normal()), ec);
+}
+
 bool MiseAJour::aInstaller(Manifeste const& m) const
 {
     return comparerVersions(m.v, installee()) == 1 && comparerVersions(m.v, plusHaute()) >= 0;
@@ -111,12 +201,15 @@ Manifeste MiseAJour::lireManifeste()
     try {
         reponse = session().obtenir(adresse(base_, CHEMIN_MANIFESTE), Plafond(TAILLE_MAX_MANIFESTE));
     } catch (EchecTransfert const&) {
+        sansAbandon();
         refus("Le site " + base_.hote.value_or("") +
               " ne répond pas : vérifiez la connexion à internet, puis réessayez. Rien n’a été changé.");
     }
     if (reponse.statut != 200 || std::ssize(reponse.corps) >= TAILLE_MAX_MANIFESTE || !utf8Valide(reponse.corps))
         refus("La liste des mises à jour n’est pas disponible pour l’instant. Rien n’a été changé. " + manuel());
-    return verifierManifeste(reponse.corps, *cle);
+    auto m = verifierManifeste(reponse.corps, *cle);
+    constaterFraicheur(m);
+    return m;
 }
 
 Valeur MiseAJour::verifier()
@@ -135,7 +228,8 @@ Valeur MiseAJour::verifier()
 Session& MiseAJour::session()
 {
     std::call_once(sessionFaite_, [this] {
-        session_ = std::make_unique<Session>(ReglagesSession{.base = base_, .autoriteEnPlus = config_.autoriteEnPlus});
+        session_ = std::make_unique<Session>(
+            ReglagesSession{.base = base_, .autoriteEnPlus = config_.autoriteEnPlus, .arret = &abandon_});
     });
     return *session_;
 }

@@ -3,6 +3,8 @@
 // the install of a package and the relaunch.
 
 #include "bridge/reponse.hpp"
+#include "commun/horloge.hpp"
+#include "update/deballage.hpp"
 #include "update/manifeste.hpp"
 #include "update/transfert.hpp"
 
@@ -12,11 +14,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tessane {
 
 inline constexpr std::chrono::milliseconds DELAI_RELANCE{800};
+inline constexpr char const* MANIFESTE_PERIME =
+    "Mise à jour refusée : la liste des mises à jour est plus ancienne que la dernière reçue. Rien n’a été changé.";
+inline constexpr char const* MAJ_ABANDONNEE = "Mise à jour abandonnée : la fenêtre a été fermée. Rien n’a été changé.";
 
 struct ConfigMaj {
     std::string site;                      // build setting: https and the host, no path
@@ -31,6 +37,8 @@ struct ConfigMaj {
     // Where there is no application to restart (the headless driver): done instead of the
     // watcher and the quit.
     std::function<void()> relance{};
+    Horloge const* horloge = nullptr;      // the day of a successful check; null for the system's
+    PlafondsDeballage deballage{};
 };
 
 class MiseAJour {
@@ -51,6 +59,18 @@ public:
     void retenir(std::string const& version) noexcept;
     [[nodiscard]] bool aInstaller(Manifeste const& m) const;
 
+    // The newest manifest date ever accepted, kept like the highest version: in a file of
+    // `dossier` and under a settings key, the later valid one counting; "" for none. A
+    // manifest dated before it is a replay of an old one and is refused.
+    [[nodiscard]] std::filesystem::path fichierDatePlusRecente() const;  // dossier / "date-plus-recente.txt"
+    [[nodiscard]] std::string datePlusRecente() const;
+    // The local day (AAAA-MM-JJ) of the last check whose manifest was accepted; nothing
+    // before the first one.
+    [[nodiscard]] std::filesystem::path fichierDerniereVerification() const;  // dossier / "derniere-verification.txt"
+    [[nodiscard]] std::optional<std::string> derniereVerification() const;
+    // {"installee", "derniereVerification" (a day, or null)}: what the page shows before any check.
+    [[nodiscard]] Valeur etat() const;
+
     // Fetches and verifies the manifest. Throws Refus.
     [[nodiscard]] Manifeste lireManifeste();
     // {"aJour", "installee"[, "version", "date", "notes", "taille"]}. Throws Refus.
@@ -58,17 +78,30 @@ public:
     // {"ok", "version", "ancienne"}. Throws Refus or ErreurSysteme.
     [[nodiscard]] Valeur installer(std::string const& version);
     // Starts the watcher that reopens the bundle once this process has ended, then quits.
+    // Does nothing once abandoned.
     void relancer() noexcept;
+    // The window is gone: transfers under way end at once, and an install not yet replacing
+    // the application stops with MAJ_ABANDONNEE, leaving it untouched. One already replacing
+    // it finishes, as a half-done replacement would be worse. For good: later calls refuse too.
+    void abandonner() noexcept;
+    // Removes what an install killed midway left behind: the working folder and the new
+    // bundle staged beside the application. For start-up, before any install.
+    void nettoyer() const noexcept;
 
     [[nodiscard]] ConfigMaj const& config() const noexcept { return config_; }
 
 private:
     [[nodiscard]] Session& session();
     [[noreturn]] void refus(std::string const& message) const;
+    // Refuses a manifest older than the newest one seen, else remembers its date and today's check.
+    void constaterFraicheur(Manifeste const& m);
+    void sansAbandon() const;
 
     ConfigMaj config_;
     Url base_;
     std::atomic<bool> enCours_{false};
+    std::atomic<bool> abandon_{false};
+    std::mutex memoire_;  // the dates' memory: two checks at once must not move it back
     std::once_flag sessionFaite_;
     std::unique_ptr<Session> session_;
 };

@@ -8,6 +8,8 @@ namespace tessane {
 void MiseAJour::relancer() noexcept
 {
     try {
+        // The window was closed during the install: the user asked to leave, not to restart.
+        if (abandon_.load()) return;
         if (config_.relance) {
             config_.relance();
             return;

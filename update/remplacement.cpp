@@ -94,6 +94,11 @@ bool echanger(std::filesystem::path const& a, std::filesystem::path const& b, in
 
 }  // namespace
 
+std::filesystem::path voisinePreparee(std::filesystem::path const& application)
+{
+    return application.parent_path() / ("." + application.filename().string() + ".maj");
+}
+
 bool echangerApplications(std::filesystem::path const& nouvelle, std::filesystem::path const& application) noexcept
 {
     try {
@@ -106,8 +111,7 @@ bool echangerApplications(std::filesystem::path const& nouvelle, std::filesystem
         if (erreur != EXDEV) return false;
         // Another file system: bring the new one beside the application first, so that the
         // swap itself stays one step.
-        auto const voisine =
-            application.parent_path() / ("." + application.filename().string() + "-" + std::to_string(::getpid()));
+        auto const voisine = voisinePreparee(application);
         std::filesystem::remove_all(voisine, ec);
         bool const fait = copierEntier(nouvelle, voisine) && echanger(voisine, application, erreur);
         std::filesystem::remove_all(voisine, ec);

@@ -28,9 +28,14 @@ struct Remplacement {
 // then perhaps gone from its place.
 using Echange = std::function<bool(std::filesystem::path const& nouvelle, std::filesystem::path const& application)>;
 
+// Where the new bundle is staged beside the application when the two are on different file
+// systems: ".Tessane.app.maj". One fixed name, so that whatever a killed install left there
+// is found and removed by the next one, or at start-up.
+[[nodiscard]] std::filesystem::path voisinePreparee(std::filesystem::path const& application);
+
 // Both bundles swap places in one step (renameat2 RENAME_EXCHANGE), then the old one, now
-// where the new one was, is removed. Across file systems the new one is first copied beside
-// the application under a hidden name.
+// where the new one was, is removed. Across file systems the new one is first copied to
+// voisinePreparee, then swapped from there.
 [[nodiscard]] bool echangerApplications(std::filesystem::path const& nouvelle,
                                         std::filesystem::path const& application) noexcept;
 

@@ -83,6 +83,7 @@ struct Reception {
     CURL* poignee = nullptr;
     std::optional<Plafond> plafond;
     Url const* base = nullptr;
+    std::atomic<bool> const* arret = nullptr;
     std::string courante;
     std::int64_t recus = 0;
     int erreurFichier = 0;
@@ -126,6 +127,18 @@ struct Reception {
     }
 };
 
+bool arrete(Reception const& reception) noexcept
+{
+    return reception.arret != nullptr && reception.arret->load();
+}
+
+// Called about once a second even while nothing arrives, so a silent server cannot hold
+// back the stop; a non-zero answer ends the transfer as failed.
+int suivre(void* donnee, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
+{
+    return arrete(*static_cast<Reception const*>(donnee)) ? 1 : 0;
+}
+
 // A short count makes libcurl end the transfer with a failure: that is how the cap cancels.
 std::size_t recevoir(char* octets, std::size_t taille, std::size_t nombre, void* donnee) noexcept
 {
@@ -133,7 +146,7 @@ std::size_t recevoir(char* octets, std::size_t taille, std::size_t nombre, void*
         auto& reception = *static_cast<Reception*>(donnee);
         auto const longueur = taille * nombre;
         reception.decider();
-        if (reception.suivante) return 0;
+        if (reception.suivante || arrete(reception)) return 0;
         curl_off_t annonces = -1;
         if (curl_easy_getinfo(reception.poignee, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &annonces) != CURLE_OK)
             annonces = -1;
@@ -193,6 +206,7 @@ ReponseHttp Session::Etat::transferer(std::string const& url, Plafond plafond, s
     reception.poignee = h;
     reception.plafond = plafond;
     reception.base = &reglages.base;
+    reception.arret = reglages.arret;
 
     // Ephemeral: no cookie engine, no HSTS or alt-svc cache, no netrc, no proxy from the
     // environment; redirects are ours to follow.
@@ -208,6 +222,11 @@ ReponseHttp Session::Etat::transferer(std::string const& url, Plafond plafond, s
     regler(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limite.count()));
     regler(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     regler(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(reglages.attente.count()));
+    if (reglages.arret != nullptr) {
+        regler(h, CURLOPT_XFERINFOFUNCTION, &suivre);
+        regler(h, CURLOPT_XFERINFODATA, static_cast<void*>(&reception));
+        regler(h, CURLOPT_NOPROGRESS, 0L);
+    }
     if (!autorite.empty()) {
         regler(h, CURLOPT_SSL_CTX_FUNCTION, &ajouterAutorite);
         regler(h, CURLOPT_SSL_CTX_DATA, static_cast<void*>(const_cast<std::string*>(&autorite)));
@@ -219,6 +238,7 @@ ReponseHttp Session::Etat::transferer(std::string const& url, Plafond plafond, s
         auto const reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Horloge::now());
         if (reste.count() <= 0) throw EchecTransfert("délai total dépassé");
         if (saut > SAUTS_MAX) throw EchecTransfert("trop de redirections");
+        if (arrete(reception)) throw EchecTransfert("arrêté");
         reception.recommencer();
         erreur[0] = '\0';
         regler(h, CURLOPT_URL, reception.courante.c_str());

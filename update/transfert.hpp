@@ -3,6 +3,7 @@
 // checked on every received chunk and on the announced length, and redirects followed by
 // our own rule only.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -60,6 +61,8 @@ struct ReglagesSession {
     std::filesystem::path autoriteEnPlus;  // a certificate authority trusted besides the system's; empty for none
     std::chrono::seconds attente{30};      // longest wait for more data
     std::chrono::seconds duree{900};       // longest whole transfer
+    // When set by its owner, every transfer under way ends at once as failed; null for never.
+    std::atomic<bool> const* arret = nullptr;
 };
 
 struct ReponseHttp {

@@ -106,8 +106,13 @@ protected:
         EXPECT_EQ(versionDe(application()), "1.0.0") << cas;
         EXPECT_EQ(contenu(application() / "tessane"), "#!/bin/sh\necho 1.0.0\n") << cas;
         EXPECT_EQ(listing(application().parent_path()), std::vector<std::string>{"Tessane.app"}) << cas;
-        // No working folder left, no pre-update copies, no remembered version.
-        EXPECT_EQ(listing(maj()), std::vector<std::string>{}) << cas;
+        // No working folder left, no pre-update copies, no remembered version: only the memory
+        // of the manifest just read.
+        auto reste = listing(maj());
+        std::erase_if(reste, [](std::string const& nom) {
+            return nom == "date-plus-recente.txt" || nom == "derniere-verification.txt";
+        });
+        EXPECT_EQ(reste, std::vector<std::string>{}) << cas;
         EXPECT_FALSE(fs::exists(racine() / "evade")) << cas;
     }
 
@@ -234,6 +239,7 @@ TEST_F(Installation, RefusesASecondInstallWhileOneRunsAndTheFirstGoesOn)
 
 TEST_F(Installation, ThatCannotReplaceTheApplicationLeavesTheOldOneInPlace)
 {
+    TESSANE_EXIGER_ROOT("donner les dossiers à root et à nobody et installer en tant que nobody");
     publier({});
     // The applications folder belongs to root and is sticky: an ordinary user may write in it
     // but not move root's bundle out of it.
@@ -266,6 +272,7 @@ TEST_F(Installation, ThatCannotReplaceTheApplicationLeavesTheOldOneInPlace)
 
 TEST_F(Installation, IsRefusedWhenTheApplicationFolderCannotBeWritten)
 {
+    TESSANE_EXIGER_ROOT("installer en tant que nobody");
     publier({});
     fs::permissions(racine(), fs::perms(0755));
     fs::permissions(application().parent_path(), fs::perms(0755));
@@ -275,6 +282,52 @@ TEST_F(Installation, IsRefusedWhenTheApplicationFolderCannotBeWritten)
     });
     EXPECT_EQ(message, avecManuel("Le dossier « Applications » ne peut pas être modifié par Tessane : rien n’a été changé. "));
     EXPECT_EQ(site.demandes(MANIFESTE), 0);
+}
+
+// A small package may unfold into far more than it weighs: past the caps it is refused
+// before anything is checked or replaced.
+TEST_F(Installation, RefusesAPackageThatUnpacksToMoreThanItsCaps)
+{
+    Publication p;
+    // Zeros: a few kilobytes in the archive.
+    p.avantSceau = [](fs::path const& b) { poser(b / "app" / "zeros.bin", std::string(2 << 20, '\0')); };
+    publier(p);
+    EXPECT_LT(fs::file_size(fabrique() / "Tessane-1.1.0-Mac.zip"), 1U << 20);
+    auto c = config();
+    c.deballage = {.octets = 1 << 20, .entrees = 1000};
+    MiseAJour maj{c};
+    EXPECT_EQ(installer(maj), PAQUET_TROP_GROS);
+    rienNaChange("oversized");
+    c.deballage = {.octets = 4 << 20, .entrees = 3};
+    MiseAJour parEntrees{c};
+    EXPECT_EQ(installer(parEntrees), PAQUET_TROP_GROS);
+    rienNaChange("too_many_entries");
+}
+
+// The window closed while the package was arriving: the transfer ends at once, the install
+// stops with the application as it was, and nothing asks for a relaunch.
+TEST_F(Installation, ThatIsAbandonedWhileDownloadingLeavesTheApplicationUntouched)
+{
+    publier({});
+    // The package is announced, then nothing comes: only the stop can end the wait.
+    auto const taille = fs::file_size(fabrique() / "Tessane-1.1.0-Mac.zip");
+    site.repondre(PAQUET, {.entete = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(taille) + "\r\n\r\n",
+                           .corps = "PK",
+                           .suite = ReponseBrute::Suite::silence});
+    bool relance = false;
+    auto c = config();
+    c.relance = [&] { relance = true; };
+    MiseAJour maj{c};
+    auto enCours = std::async(std::launch::async, [&] { return installer(maj); });
+    auto const paquet = maj.dossier() / "travail" / "Tessane-1.1.0-Mac.zip";
+    while (!fs::exists(paquet) && enCours.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
+    }
+    maj.abandonner();
+    EXPECT_EQ(enCours.get(), MAJ_ABANDONNEE);
+    maj.relancer();
+    EXPECT_FALSE(relance);
+    rienNaChange("abandoned");
+    EXPECT_EQ(installer(maj), MAJ_ABANDONNEE);
 }
 
 }  // namespace

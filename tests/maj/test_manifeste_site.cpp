@@ -1,6 +1,7 @@
 #include "app/constantes.hpp"
 #include "commun/base64.hpp"
 #include "commun/erreurs.hpp"
+#include "commun/reglages.hpp"
 #include "tests/bac_a_sable.hpp"
 #include "tests/maj/site_maj.hpp"
 #include "tests/signeur.hpp"
@@ -257,6 +258,65 @@ TEST_F(ManifesteSurLeSite, offersAVersionOnlyAboveTheInstalledAndTheHighestEverI
         site->poser(MANIFESTE, signe(signeur, charge(c.offerte).dump()));
         EXPECT_EQ(maj.verifier(), c.reponse) << c.quoi;
     }
+}
+
+// Whoever serves the site could serve again an old, validly signed manifest and keep the user
+// on an old version: a manifest dated before the newest one seen is refused. The date is a
+// day, so one of the same day is not older: the install fetches again what the check just read.
+TEST_F(ManifesteSurLeSite, refusesAManifestOlderThanTheNewestSeenButNotOneOfTheSameDay)
+{
+    test::HorlogeReglable jour;
+    jour.instant = test::utc(2026, 12, 20, 12);
+    auto c = config();
+    c.horloge = &jour;
+    auto const poserDate = [&](char const* d) {
+        auto payload = charge();
+        payload["d"] = d;
+        site->poser(MANIFESTE, signe(signeur, payload.dump()));
+    };
+    struct Etape {
+        char const* date;
+        std::string phrase;
+    };
+    Etape const etapes[] = {
+        {"2026-12-01", ""},
+        {"2026-12-02", ""},
+        {"2026-12-02", ""},
+        {"2026-12-01", MANIFESTE_PERIME},
+        {"2025-12-31", MANIFESTE_PERIME},
+        {"2026-12-03", ""},
+    };
+    for (auto const& e : etapes) {
+        poserDate(e.date);
+        EXPECT_EQ(lire(c), e.phrase) << e.date;
+    }
+    MiseAJour const maj(c);
+    EXPECT_EQ(maj.datePlusRecente(), "2026-12-03");
+    EXPECT_EQ(test::contenu(maj.fichierDatePlusRecente()), "2026-12-03");
+    EXPECT_EQ(lireTexteReglage(c.reglages, "majDatePlusRecente"), "2026-12-03");
+    EXPECT_EQ(maj.derniereVerification(), "2026-12-20");
+
+    // Either memory alone still refuses; a refused manifest is not a successful check.
+    poserDate("2026-12-02");
+    jour.instant = test::utc(2026, 12, 24, 12);
+    std::filesystem::remove(maj.fichierDatePlusRecente());
+    EXPECT_EQ(lire(c), MANIFESTE_PERIME);
+    std::filesystem::remove(c.reglages);
+    test::poser(maj.fichierDatePlusRecente(), "2026-12-03");
+    EXPECT_EQ(lire(c), MANIFESTE_PERIME);
+    EXPECT_EQ(maj.derniereVerification(), "2026-12-20");
+    // The highest version's memory is where readers expect it, untouched by the dates'.
+    EXPECT_FALSE(std::filesystem::exists(maj.fichierPlusHaute()));
+}
+
+// The check then the install, as the page does them, on the one manifest of the day.
+TEST_F(ManifesteSurLeSite, checksTwiceTheSameManifest)
+{
+    site->poser(MANIFESTE, bon(signeur));
+    MiseAJour maj(config());
+    EXPECT_EQ(maj.verifier()["version"], "1.4.0");
+    EXPECT_EQ(maj.verifier()["version"], "1.4.0");
+    EXPECT_EQ(maj.datePlusRecente(), "2026-12-01");
 }
 
 }  // namespace

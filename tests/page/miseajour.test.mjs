@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { lireVerification, phraseInstallation } from "../../app/ressources/app/logique/miseajour.js";
+import { JOURS_SANS_VERIFICATION, lireVerification, phraseFraicheur, phraseInstallation } from "../../app/ressources/app/logique/miseajour.js";
 
 describe("the reply of the update check", () => {
   test("up to date: only the installed version", () => {
@@ -28,5 +28,30 @@ describe("the sentence after an installation", () => {
   });
   test("a message given by the native side is shown as it is", () => {
     assert.equal(phraseInstallation({ ok: true, message: "Installé." }), "Installé.");
+  });
+});
+
+describe("the age of the last successful check", () => {
+  const aujourdhui = "2026-03-01";
+
+  test("within the set number of days, or on the day itself, nothing is said", () => {
+    assert.equal(JOURS_SANS_VERIFICATION, 30);
+    for (const derniere of ["2026-03-01", "2026-02-28", "2026-01-30"]) {
+      assert.equal(phraseFraicheur(derniere, aujourdhui), "", derniere);
+    }
+  });
+
+  test("past them, the day and the count of days, across a month and a year", () => {
+    assert.equal(phraseFraicheur("2026-01-29", aujourdhui),
+      "Aucune recherche de mise à jour n’a réussi depuis le 29/01/2026, il y a 31 jours. " +
+      "Si la recherche échoue encore, téléchargez la dernière version sur le site de Tessane.");
+    assert.match(phraseFraicheur("2025-12-01", aujourdhui), /depuis le 01\/12\/2025, il y a 90 jours/);
+    assert.match(phraseFraicheur("2026-02-20", aujourdhui, 7), /il y a 9 jours/);
+  });
+
+  test("no check yet, or a day that cannot be read, says nothing", () => {
+    for (const derniere of [null, undefined, "", "hier", "2026-2-1"]) {
+      assert.equal(phraseFraicheur(derniere, aujourdhui), "", String(derniere));
+    }
   });
 });

@@ -1,7 +1,8 @@
 // Updates: the installed version, the check for a newer one and its installation. The native
 // side restarts the application by itself once the new version is in place.
 
-import { lireVerification, phraseInstallation } from "../logique/miseajour.js";
+import { dateLocaleIso } from "../logique/dates.js";
+import { lireVerification, phraseFraicheur, phraseInstallation } from "../logique/miseajour.js";
 import { action, annoncer, el, remplacer } from "../noyau/dom.js";
 import { appeler } from "../noyau/pont.js";
 
@@ -19,11 +20,26 @@ export function afficher(conteneur, { etat }) {
   const version = el("p", { id: "miseajour-version" });
   const boutonRechercher = el("button", { type: "button", id: "miseajour-rechercher" }, "Rechercher une mise à jour");
   const resultat = el("div", { id: "miseajour-resultat", "aria-live": "polite" });
+  const fraicheur = el("p", { id: "miseajour-fraicheur", class: "erreur", role: "status", hidden: true });
 
   function dessinerVersion() {
     version.textContent = versionInstallee
       ? `Version installée : ${versionInstallee}.`
       : "La version installée n’est pas connue.";
+  }
+
+  // Said before any check, and again after each one, whether it succeeded or not.
+  async function dessinerFraicheur() {
+    let etatMaj;
+    try {
+      etatMaj = await appeler("majEtat");
+    } catch {
+      return; // updates not ready: the check's own error says so
+    }
+    if (!actif) return;
+    const phrase = phraseFraicheur(etatMaj?.derniereVerification, dateLocaleIso());
+    fraicheur.textContent = phrase;
+    fraicheur.hidden = phrase === "";
   }
 
   function offre({ version: proposee, date, notes, taille }) {
@@ -80,6 +96,7 @@ export function afficher(conteneur, { etat }) {
       reponse = await appeler("majVerifier");
     } finally {
       if (actif) remplacer(resultat);
+      dessinerFraicheur();
     }
     if (!actif) return;
     const { aJour, installee, offre: proposee } = lireVerification(reponse);
@@ -99,9 +116,11 @@ export function afficher(conteneur, { etat }) {
     el("section", { "aria-labelledby": "miseajour-titre" },
       el("h2", { id: "miseajour-titre" }, "Version de Tessane"),
       version,
+      fraicheur,
       el("div", { class: "actions" }, boutonRechercher),
       resultat));
   dessinerVersion();
+  dessinerFraicheur();
   versionDuPaquet.then(() => { if (actif) dessinerVersion(); });
   if (installationEnCours) boutonRechercher.disabled = true;
 
