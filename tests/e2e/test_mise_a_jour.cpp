@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace tessane::e2e {
 namespace {
@@ -99,6 +100,51 @@ TEST_F(MiseAJour, installsThePublishedVersionThenTheNewProgramStartsInPlaceOfThe
     EXPECT_EQ(lire(maj / "plus-haute-version.txt"), "1.0.1");
     EXPECT_EQ(json::parse(lire(fichierReglages()))["majPlusHaute"], "1.0.1");
     EXPECT_FALSE(std::filesystem::exists(maj / "travail"));
+}
+
+// The user closes the window while the package is still arriving: the program ends soon
+// after, the transfer stopped, and the installed version stays as it was, with nothing left
+// of the install.
+TEST_F(MiseAJour, closingTheWindowDuringAnInstallStopsItAndLeavesTheApplicationAsItWas)
+{
+    test::SiteMaj site;
+    std::filesystem::create_directories(path(TESSANE_AC_ESSAI).parent_path());
+    std::filesystem::copy_file(site.autorite(), TESSANE_AC_ESSAI, std::filesystem::copy_options::overwrite_existing);
+
+    auto const atelier = racine() / "atelier";
+    auto const nouvelle = atelier / "Tessane.app";
+    std::filesystem::create_directories(atelier);
+    ASSERT_EQ(outil({"cp", "-a", paquet().string(), nouvelle.string()}).code, 0);
+    preparer(nouvelle, "1.0.1");
+    auto const zip = path(fabricant({"emballer", nouvelle.string(), atelier.string()}));
+    auto const manifeste = fabricant({"manifeste", zip.string(), TESSANE_CLE_ESSAI_PRIVEE, "2026-12-16", "Corrections."});
+    site.poser("vemo/telecharger/maj-mac.txt", manifeste + "\n");
+    // The package is announced whole, then nothing comes: the install waits for it.
+    site.repondre("vemo/telecharger/Tessane-1.0.1-Mac.zip",
+                  {.entete = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(std::filesystem::file_size(zip)) +
+                             "\r\n\r\n",
+                   .corps = "PK",
+                   .suite = test::ReponseBrute::Suite::silence});
+
+    installerPages("maj");
+    preparer(paquet(), "1.0.0");
+    lancer();
+    auto const id = fenetre();
+    ASSERT_FALSE(id.empty());
+    auto const maj = dossierDonnees() / "maj";
+    auto const telechargement = maj / "travail" / "Tessane-1.0.1-Mac.zip";
+    for (int i = 0; i < 600 && !std::filesystem::exists(telechargement); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(std::filesystem::exists(telechargement)) << "l’installation doit avoir commencé le téléchargement";
+
+    touches("ctrl+w");
+    // Without the stop, the silent transfer would hold the program well past this.
+    ASSERT_TRUE(attendreFin(20s).has_value()) << "le programme doit se terminer une fois la fenêtre fermée";
+
+    EXPECT_EQ(json::parse(lire(paquet() / "Info.json"))["versionCourte"], "1.0.0");
+    EXPECT_FALSE(std::filesystem::exists(maj / "travail"));
+    EXPECT_FALSE(std::filesystem::exists(maj / "anciennes"));
+    EXPECT_FALSE(std::filesystem::exists(maj / "plus-haute-version.txt"));
+    EXPECT_EQ(lire(maj / "derniere-verification.txt").size(), 10U);
 }
 
 }  // namespace
