@@ -111,5 +111,35 @@ TEST_F(Deballage, RefusesWhatIsNotAZipArchiveAndAnExistingTarget)
     EXPECT_EQ(messageDe<Refus>([&] { deballer(racine() / "absent.zip", travail() / "autre"); }), refus());
 }
 
+// A package that passed its digest may still unfold into far more than it weighs.
+TEST_F(Deballage, RefusesAPackageThatUnpacksToMoreThanItsCapsAndLeavesNothing)
+{
+    PlafondsDeballage const plafonds{.octets = 1000, .entrees = 3};
+    struct Cas {
+        char const* nom;
+        std::vector<EntreeZip> entrees;
+        bool accepte;
+    };
+    // Zeros compress to almost nothing: the archives stay small whatever they unfold to.
+    Cas const cas[] = {
+        {"bytes_at_the_cap", {fichier("a", std::string(600, '\0')), fichier("b", std::string(400, '\0'))}, true},
+        {"one_byte_over", {fichier("a", std::string(600, '\0')), fichier("b", std::string(401, '\0'))}, false},
+        {"one_big_file", {fichier("a", std::string(1 << 20, '\0'))}, false},
+        {"entries_at_the_cap", {dossier("d/"), fichier("d/a"), fichier("d/b")}, true},
+        {"one_entry_over", {dossier("d/"), fichier("d/a"), fichier("d/b"), lien("d/l", "a")}, false},
+    };
+    for (auto const& c : cas) {
+        fabrication::ecrireZip(zip(), c.entrees);
+        if (c.accepte) {
+            EXPECT_NO_THROW(deballer(zip(), cible(), plafonds)) << c.nom;
+        } else {
+            EXPECT_EQ(messageDe<Refus>([&] { deballer(zip(), cible(), plafonds); }), PAQUET_TROP_GROS) << c.nom;
+            EXPECT_EQ(listing(travail()), std::vector<std::string>{}) << c.nom;
+        }
+        std::filesystem::remove_all(cible());
+        std::filesystem::remove(zip());
+    }
+}
+
 }  // namespace
 }  // namespace tessane::test

@@ -5,6 +5,7 @@
 #include "tests/bac_a_sable.hpp"
 #include "tests/signeur.hpp"
 #include "update/mise_a_jour.hpp"
+#include "update/remplacement.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -179,6 +180,77 @@ TEST_F(MiseAJourSansSite, isNotReadyWithoutAUsableKeyAndFetchesNothing)
         MiseAJour maj(c);
         EXPECT_EQ(test::messageDe<Refus>([&] { (void)maj.lireManifeste(); }), attendu) << texte;
     }
+}
+
+TEST_F(MiseAJourSansSite, takesTheLaterValidOfTheRememberedManifestDates)
+{
+    struct Cas {
+        char const* quoi;
+        std::optional<std::string> fichier;
+        std::optional<std::string> reglage;
+        char const* attendue;
+    };
+    Cas const cas[] = {
+        {"nothing remembered", std::nullopt, std::nullopt, ""},
+        {"the file only, with its line break", "2026-01-15\n", std::nullopt, "2026-01-15"},
+        {"the settings only", std::nullopt, "2026-01-15", "2026-01-15"},
+        {"the file later", "2026-02-01", "2026-01-15", "2026-02-01"},
+        {"the settings later", "2026-01-15", "2026-02-01", "2026-02-01"},
+        {"one of them not a day", "2026-1-15", "2026-01-14", "2026-01-14"},
+        {"neither a day", "hier", "", ""},
+    };
+    for (auto const& c : cas) {
+        std::filesystem::remove_all(dossierDonnees() / "maj");
+        std::filesystem::remove(reglages());
+        if (c.fichier) test::poser(dossierDonnees() / "maj" / "date-plus-recente.txt", *c.fichier);
+        if (c.reglage) ecrireTexteReglage(reglages(), "majDatePlusRecente", *c.reglage);
+        EXPECT_EQ(MiseAJour(config()).datePlusRecente(), c.attendue) << c.quoi;
+    }
+}
+
+TEST_F(MiseAJourSansSite, tellsTheDayOfTheLastSuccessfulCheckOrNothing)
+{
+    installer("1.3.0");
+    MiseAJour const maj(config());
+    EXPECT_EQ(maj.etat(), (Valeur{{"installee", "1.3.0"}, {"derniereVerification", nullptr}}));
+    test::poser(maj.fichierDerniereVerification(), "pas une date");
+    EXPECT_EQ(maj.derniereVerification(), std::nullopt);
+    test::poser(maj.fichierDerniereVerification(), "2026-03-02");
+    EXPECT_EQ(maj.etat(), (Valeur{{"installee", "1.3.0"}, {"derniereVerification", "2026-03-02"}}));
+}
+
+// A kill during an install leaves its working folder and, across file systems, a whole new
+// bundle staged beside the application: start-up removes both and nothing else.
+TEST_F(MiseAJourSansSite, removesAtStartUpWhatAKilledInstallLeftBehind)
+{
+    installer("1.3.0");
+    MiseAJour const maj(config());
+    auto const voisine = voisinePreparee(application());
+    EXPECT_EQ(voisine, racine() / ".Tessane.app.maj");
+    test::poser(voisine / "Info.json", "{}");
+    test::poser(maj.dossier() / "travail" / "Tessane-1.4.0-Mac.zip", "PK");
+    test::poser(maj.dossier() / "plus-haute-version.txt", "1.3.0");
+    test::poser(racine() / ".autre", "x");
+    maj.nettoyer();
+    EXPECT_FALSE(std::filesystem::exists(voisine));
+    EXPECT_EQ(test::listing(maj.dossier()), std::vector<std::string>{"plus-haute-version.txt"});
+    EXPECT_TRUE(std::filesystem::exists(application() / "Info.json"));
+    EXPECT_TRUE(std::filesystem::exists(racine() / ".autre"));
+    maj.nettoyer();  // nothing left to remove is no failure
+}
+
+TEST_F(MiseAJourSansSite, onceAbandonedRefusesAnyInstallAndNeverRelaunches)
+{
+    installer("1.3.0");
+    bool relance = false;
+    auto c = config();
+    c.relance = [&] { relance = true; };
+    MiseAJour maj(c);
+    maj.abandonner();
+    EXPECT_EQ(test::messageDe<Refus>([&] { (void)maj.installer("1.4.0"); }), MAJ_ABANDONNEE);
+    maj.relancer();
+    EXPECT_FALSE(relance);
+    EXPECT_FALSE(std::filesystem::exists(maj.dossier()));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
 
 namespace tessane {
 namespace {
@@ -50,6 +52,27 @@ TEST_F(Reglages, replacesAnUnreadableFileWhenWriting)
     test::poser(fichier(), "{abîmé");
     ecrireTexteReglage(fichier(), "majPlusHaute", "1.4.2");
     EXPECT_EQ(test::contenu(fichier()), R"({"majPlusHaute":"1.4.2"})");
+}
+
+// The window's frame from the main thread, an update's version from a worker: every write
+// reads the file and puts it back whole, so none may be lost to the other.
+TEST_F(Reglages, keepsBothSettingsWrittenFromTwoThreadsAtOnce)
+{
+    constexpr int FOIS = 200;
+    std::string echec;
+    std::thread maj([&] {
+        try {
+            for (int i = 1; i <= FOIS; ++i) ecrireTexteReglage(fichier(), "majPlusHaute", "1.0." + std::to_string(i));
+        } catch (std::exception const& e) {
+            echec = e.what();
+        }
+    });
+    for (int i = 1; i <= FOIS; ++i) ecrireCadre(fichier(), "principale", {.x = i, .y = i, .largeur = 800, .hauteur = 600});
+    maj.join();
+    EXPECT_EQ(echec, "");
+    EXPECT_EQ(lireTexteReglage(fichier(), "majPlusHaute"), "1.0." + std::to_string(FOIS));
+    EXPECT_EQ(lireCadre(fichier(), "principale"), (CadreFenetre{.x = FOIS, .y = FOIS, .largeur = 800, .hauteur = 600}));
+    EXPECT_EQ(test::listing(fichier().parent_path()), std::vector<std::string>{"reglages.json"});
 }
 
 }  // namespace
