@@ -1,16 +1,32 @@
 #include "bridge/dispatcher.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tessane {
 
 namespace {
 
+// Walked with a list of its own rather than by recursion, since that is what it guards.
+bool assezPeuProfond(nlohmann::json const& corps)
+{
+    std::vector<std::pair<nlohmann::json const*, std::size_t>> aVoir{{&corps, 1}};
+    while (!aVoir.empty()) {
+        auto const [valeur, niveau] = aVoir.back();
+        aVoir.pop_back();
+        if (!valeur->is_structured()) continue;
+        if (niveau > PROFONDEUR_MAX) return false;
+        for (auto const& membre : *valeur) aVoir.emplace_back(&membre, niveau + 1);
+    }
+    return true;
+}
+
 bool accepte(nlohmann::json const& corps, Expediteur const& expediteur)
 {
     if (!expediteur.principal || expediteur.protocole != SCHEMA_PAGES || !corps.is_object()) return false;
     auto const op = corps.find("op");
-    return op != corps.end() && op->is_string();
+    return op != corps.end() && op->is_string() && assezPeuProfond(corps);
 }
 
 // Work that leaves the main thread answers through the main loop; a success may be

@@ -4,6 +4,7 @@
 
 #include "bridge/operations.hpp"
 
+#include <cstddef>
 #include <string>
 
 namespace tessane {
@@ -15,6 +16,10 @@ struct Expediteur {
 };
 
 inline constexpr std::string_view SCHEMA_PAGES = "compta";
+// The deepest body accepted, the body itself being level 1. The page's bodies are flat; a
+// deeper one is refused before anything walks it, so that no recursive copy, comparison or
+// dump of a hostile body can run past the stack.
+inline constexpr std::size_t PROFONDEUR_MAX = 64;
 
 void recevoir(Services& services, nlohmann::json const& corps, Expediteur const& expediteur, Repondeur repondeur,
               std::span<Operation const> table = operations());

@@ -204,6 +204,14 @@ void PrintTo(CasRefuse const& cas, std::ostream* flux)
 
 json const ENREGISTRER = {{"op", "enregistrer"}, {"texte", "x"}};
 
+// A save whose body is one level deeper than accepted: refused, never written.
+json enregistrerImbrique(std::size_t niveaux)
+{
+    json valeur = "x";
+    for (std::size_t i = 1; i < niveaux; ++i) valeur = json::array({std::move(valeur)});
+    return {{"op", "enregistrer"}, {"texte", "x"}, {"x", std::move(valeur)}};
+}
+
 CasRefuse const CAS_REFUSES[] = {
     {"cadreInterieur", {.principal = false, .protocole = "compta"}, ENREGISTRER},
     {"schemaHttps", {.principal = true, .protocole = "https"}, ENREGISTRER},
@@ -219,6 +227,7 @@ CasRefuse const CAS_REFUSES[] = {
     {"opNul", PAGE, {{"op", nullptr}, {"texte", "x"}}},
     {"opListe", PAGE, {{"op", {"enregistrer"}}, {"texte", "x"}}},
     {"opAutreCle", PAGE, {{"OP", "enregistrer"}, {"texte", "x"}}},
+    {"tropProfond", PAGE, enregistrerImbrique(PROFONDEUR_MAX + 1)},
 };
 
 class Acceptation : public Dispatcher, public ::testing::WithParamInterface<CasRefuse> {};

@@ -1,5 +1,6 @@
 // The headless driver, run as a real process: its protocol, from input lines to reply lines.
 
+#include "bridge/dispatcher.hpp"
 #include "commun/base64.hpp"
 #include "tests/bac_a_sable.hpp"
 #include "tests/processus.hpp"
@@ -57,7 +58,7 @@ TEST_F(Pont, answersEachLineInOrderWithItsIdUnchanged)
 {
     std::vector<json> lignes;
     std::vector<json> attendues;
-    json const ids[] = {1, "deux", json::object({{"n", 3}}), json::array({4}), 5.5, nullptr};
+    json const ids[] = {1, "deux", -3, "", 5.5, nullptr};
     for (std::size_t i = 0; i < 300; ++i) {
         auto const& id = ids[i % std::size(ids)];
         auto const texte = "version " + std::to_string(i);
@@ -138,6 +139,50 @@ TEST_F(Pont, unreadableLinesAreAnsweredAndTheFollowingOnesStillRun)
     EXPECT_EQ(executerTexte(entree), (std::vector<json>{illisible, illisible, illisible, illisible, illisible,
                                                    reponse(7, true), echec(8, "Demande refusée"),
                                                    echec(9, "Opération inconnue")}));
+}
+
+// Only a flat id is echoed: any other is refused, and its reply carries a null id.
+TEST_F(Pont, anIdThatIsNeitherNumberNorTextNorNullIsRefusedWithANullId)
+{
+    auto const refusee = echec(nullptr, "Ligne illisible : l’id doit être un nombre, un texte ou null.");
+    std::vector<json> lignes;
+    for (json const& id : {json::object({{"n", 3}}), json::array({4}), json(true), json::object()}) {
+        lignes.push_back({{"id", id}, {"corps", {{"op", "charger"}}}});
+    }
+    lignes.push_back({{"id", 6}, {"corps", {{"op", "charger"}}}});
+    EXPECT_EQ(executer(lignes), (std::vector<json>{refusee, refusee, refusee, refusee, reponse(6, nullptr)}));
+}
+
+// Lines nested far deeper than any stack allows recursion for, written as text since a
+// json value that deep could not itself be copied or dumped here.
+std::string imbrique(std::size_t profondeur, std::string_view coeur = "1")
+{
+    return std::string(profondeur, '[') + std::string(coeur) + std::string(profondeur, ']');
+}
+
+TEST_F(Pont, survivesLinesNestedAsDeepAsTheyComeAndAnswersEach)
+{
+    constexpr std::size_t TRES_PROFOND = 100000;
+    auto const corpsAuBord = [](std::size_t niveaux) {
+        // The body is level 1: its "x" holds the remaining levels.
+        return R"({"op":"charger","x":)" + imbrique(niveaux - 1) + "}";
+    };
+    std::string entree;
+    entree += R"({"id":1,"corps":)" + corpsAuBord(PROFONDEUR_MAX) + "}\n";
+    entree += R"({"id":2,"corps":)" + corpsAuBord(PROFONDEUR_MAX + 1) + "}\n";
+    entree += R"({"id":3,"corps":)" + corpsAuBord(TRES_PROFOND) + "}\n";
+    entree += R"({"id":4,"corps":)" + imbrique(TRES_PROFOND) + "}\n";
+    entree += R"({"id":)" + imbrique(TRES_PROFOND) + R"(,"corps":{"op":"charger"}})" "\n";
+    entree += R"({"id":6,"corps":{"op":"charger"},"autre":)" + imbrique(TRES_PROFOND) + "}\n";
+    entree += imbrique(TRES_PROFOND) + "\n";
+    entree += std::string(TRES_PROFOND, '[') + "\n";  // never closed
+    entree += R"({"id":9,"corps":{"op":"charger"}})" "\n";
+    auto const illisible = echec(nullptr, "Ligne illisible : un objet JSON est attendu.");
+    EXPECT_EQ(executerTexte(entree),
+              (std::vector<json>{reponse(1, nullptr), echec(2, "Demande refusée"), echec(3, "Demande refusée"),
+                                 echec(4, "Demande refusée"),
+                                 echec(nullptr, "Ligne illisible : l’id doit être un nombre, un texte ou null."),
+                                 reponse(6, nullptr), illisible, illisible, reponse(9, nullptr)}));
 }
 
 TEST_F(Pont, endsAtOnceOnEmptyInput)

@@ -45,7 +45,14 @@ struct Pilote {
             ecrire({{"id", nullptr}, {"erreur", "Ligne illisible : un objet JSON est attendu."}});
             return;
         }
-        auto const id = requete.value("id", nlohmann::json());
+        // The id is echoed in the reply, so it is kept only when it is flat: any other value
+        // could be nested deep enough for its copy or its dump to run past the stack.
+        auto const champId = requete.find("id");
+        if (champId != requete.end() && !champId->is_number() && !champId->is_string() && !champId->is_null()) {
+            ecrire({{"id", nullptr}, {"erreur", "Ligne illisible : l’id doit être un nombre, un texte ou null."}});
+            return;
+        }
+        auto const id = champId != requete.end() ? *champId : nlohmann::json();
         auto const principal = requete.find("principal");
         auto const protocole = requete.find("protocole");
         Expediteur expediteur{
@@ -63,8 +70,10 @@ struct Pilote {
             --enAttente;
             peutFinir();
         }};
+        // Handed on as it is: the dispatcher refuses a body too deep before anything walks it.
+        static nlohmann::json const sansCorps;
         auto const corps = requete.find("corps");
-        recevoir(services, corps != requete.end() ? *corps : nlohmann::json(), expediteur, std::move(repondeur));
+        recevoir(services, corps != requete.end() ? *corps : sansCorps, expediteur, std::move(repondeur));
     }
 };
 
