@@ -20,24 +20,29 @@ std::string repeter(std::string_view motif, std::size_t fois)
     return texte;
 }
 
-struct LecteurLarge {
-    std::string_view nom;
-    bool (*valider)(char const*, std::size_t) noexcept;
-};
-
-// The wide readers this processor can run.
-std::vector<LecteurLarge> lecteursLarges()
-{
-    std::vector<LecteurLarge> lecteurs;
-    if (avx2Disponible()) lecteurs.push_back({"AVX2", utf8ValideAvx2});
-    if (avx512Disponible()) lecteurs.push_back({"AVX-512", utf8ValideAvx512});
-    return lecteurs;
-}
-
 struct CasUtf8 {
     std::string texte;
     bool valide;
 };
+
+// A sequence inserted in long texts, read 32 or 64 bytes at a time and ASCII skipped 256 at
+// a time: on each side of a block's edge and of a group's, and at the end.
+template <typename Lire>
+void lireAuxBords(CasUtf8 const& cas, Lire const& lire)
+{
+    for (auto const& remplissage : {repeter("Facture électricité ", 260), repeter("a", 5000)}) {
+        for (std::size_t position : {0UL, 29UL, 30UL, 31UL, 32UL, 33UL, 62UL, 63UL, 64UL, 253UL, 254UL, 255UL, 256UL,
+                                     4064UL, 4095UL, remplissage.size()}) {
+            // Between two characters of the filler.
+            while (position < remplissage.size() && (static_cast<unsigned char>(remplissage[position]) & 0xC0) == 0x80) {
+                --position;
+            }
+            auto long_ = remplissage;
+            long_.insert(position, cas.texte);
+            EXPECT_EQ(lire(long_), cas.valide) << ::testing::PrintToString(cas.texte) << " à " << position;
+        }
+    }
+}
 
 class Utf8 : public ::testing::TestWithParam<CasUtf8> {};
 
@@ -49,51 +54,65 @@ TEST_P(Utf8, acceptsWellFormedTextAndRefusesEveryMalformedSequence)
     for (auto const& variante : {texte, "abcdefghij"s + texte, "abc"s + texte + "defghijklmnop"}) {
         EXPECT_EQ(utf8Valide(variante), valide) << ::testing::PrintToString(variante);
     }
-    // In long texts, read 32 or 64 bytes at a time and ASCII skipped 256 at a time: on each
-    // side of a block's edge and of a group's, and at the end; by every wide reader.
-    for (auto const& remplissage : {repeter("Facture électricité ", 260), repeter("a", 5000)}) {
-        for (std::size_t position : {0UL, 29UL, 30UL, 31UL, 32UL, 33UL, 62UL, 63UL, 64UL, 253UL, 254UL, 255UL, 256UL,
-                                     4064UL, 4095UL, remplissage.size()}) {
-            // Between two characters of the filler.
-            while (position < remplissage.size() && (static_cast<unsigned char>(remplissage[position]) & 0xC0) == 0x80) {
-                --position;
-            }
-            auto long_ = remplissage;
-            long_.insert(position, texte);
-            EXPECT_EQ(utf8Valide(long_), valide) << ::testing::PrintToString(texte) << " à " << position;
-            for (auto const& [nom, valider] : lecteursLarges()) {
-                EXPECT_EQ(valider(long_.data(), long_.size()), valide)
-                    << nom << " : " << ::testing::PrintToString(texte) << " à " << position;
-            }
-        }
+    lireAuxBords(GetParam(), [](std::string const& t) { return utf8Valide(t); });
+}
+
+CasUtf8 const SEQUENCES[] = {CasUtf8{"", true}, CasUtf8{"facture", true}, CasUtf8{"\0"s, true},
+                             CasUtf8{"é", true}, CasUtf8{"e\u0301", true}, CasUtf8{"€", true}, CasUtf8{"\U0001F600", true},
+                             CasUtf8{"\u07FF\u0800\uFFFF\U00010000\U0010FFFF", true},
+                             CasUtf8{"\x80", false},                    // lone continuation byte
+                             CasUtf8{"\xC3", false},                    // cut short
+                             CasUtf8{"\xE2\x82", false},                // cut short
+                             CasUtf8{"\xF0\x9F\x98", false},            // cut short
+                             CasUtf8{"\xC3(", false},                   // continuation missing
+                             CasUtf8{"\xC0\x80", false},                // overlong NUL
+                             CasUtf8{"\xC1\xBF", false},                // overlong
+                             CasUtf8{"\xE0\x80\x80", false},            // overlong
+                             CasUtf8{"\xF0\x80\x80\x80", false},        // overlong
+                             CasUtf8{"\xED\xA0\x80", false},            // surrogate
+                             CasUtf8{"\xF4\x90\x80\x80", false},        // above U+10FFFF
+                             CasUtf8{"\xF5\x80\x80\x80", false}, CasUtf8{"\xFE", false}, CasUtf8{"\xFF", false},
+                             CasUtf8{"r\xE9sum\xE9", false}};          // Latin-1
+
+INSTANTIATE_TEST_SUITE_P(Sequences, Utf8, ::testing::ValuesIn(SEQUENCES));
+
+// Each wide reader is a case of its own, so that a reader this processor cannot run shows
+// as skipped, with the reason, rather than as passed.
+struct LecteurLarge {
+    char const* nom;
+    bool (*disponible)() noexcept;
+    bool (*valider)(char const*, std::size_t) noexcept;
+};
+
+void PrintTo(LecteurLarge const& lecteur, std::ostream* flux)
+{
+    *flux << lecteur.nom;
+}
+
+class Utf8Large : public ::testing::TestWithParam<LecteurLarge> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().disponible()) GTEST_SKIP() << "ce processeur n’a pas " << GetParam().nom << " : ce lecteur n’est pas essayé";
+    }
+
+    [[nodiscard]] bool valider(std::string const& texte) const
+    {
+        return GetParam().valider(texte.data(), texte.size());
+    }
+};
+
+TEST_P(Utf8Large, acceptsWellFormedTextAndRefusesEveryMalformedSequenceAtEveryEdge)
+{
+    for (auto const& cas : SEQUENCES) {
+        lireAuxBords(cas, [this](std::string const& t) { return valider(t); });
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, Utf8,
-    ::testing::Values(CasUtf8{"", true}, CasUtf8{"facture", true}, CasUtf8{"\0"s, true},
-                      CasUtf8{"é", true}, CasUtf8{"e\u0301", true}, CasUtf8{"€", true}, CasUtf8{"\U0001F600", true},
-                      CasUtf8{"\u07FF\u0800\uFFFF\U00010000\U0010FFFF", true},
-                      CasUtf8{"\x80", false},                    // lone continuation byte
-                      CasUtf8{"\xC3", false},                    // cut short
-                      CasUtf8{"\xE2\x82", false},                // cut short
-                      CasUtf8{"\xF0\x9F\x98", false},            // cut short
-                      CasUtf8{"\xC3(", false},                   // continuation missing
-                      CasUtf8{"\xC0\x80", false},                // overlong NUL
-                      CasUtf8{"\xC1\xBF", false},                // overlong
-                      CasUtf8{"\xE0\x80\x80", false},            // overlong
-                      CasUtf8{"\xF0\x80\x80\x80", false},        // overlong
-                      CasUtf8{"\xED\xA0\x80", false},            // surrogate
-                      CasUtf8{"\xF4\x90\x80\x80", false},        // above U+10FFFF
-                      CasUtf8{"\xF5\x80\x80\x80", false}, CasUtf8{"\xFE", false}, CasUtf8{"\xFF", false},
-                      CasUtf8{"r\xE9sum\xE9", false}));          // Latin-1
-
 // The wide readers against the byte-by-byte one, on texts mixing every kind of sequence
 // with random faults, and long ASCII runs that the readers skip.
-TEST(Utf8Large, agreesWithTheByteByByteReaderOnRandomTexts)
+TEST_P(Utf8Large, agreesWithTheByteByByteReaderOnRandomTexts)
 {
-    auto const lecteurs = lecteursLarges();
-    if (lecteurs.empty()) GTEST_SKIP() << "pas d’AVX2 ici";
     std::string const morceaux[] = {"a", "z ", "é", "€", "\U0001F600", "\u07FF", "\U0010FFFF", "\xED\x9F\xBF",
                                     "\x80", "\xC3", "\xE2\x82", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80",
                                     "\xF4\x90\x80\x80", "\xF5", "\xFF"};
@@ -113,12 +132,15 @@ TEST(Utf8Large, agreesWithTheByteByByteReaderOnRandomTexts)
         }
         bool const attendu = utf8Valide(texte);
         valides += attendu ? 1 : 0;
-        for (auto const& [nom, valider] : lecteurs) {
-            ASSERT_EQ(valider(texte.data(), texte.size()), attendu) << nom << " : " << ::testing::PrintToString(texte);
-        }
+        ASSERT_EQ(valider(texte), attendu) << ::testing::PrintToString(texte);
     }
     EXPECT_GT(valides, 2000) << "le tirage doit donner aussi des textes valides";
 }
+
+INSTANTIATE_TEST_SUITE_P(Lecteurs, Utf8Large,
+                         ::testing::Values(LecteurLarge{"AVX2", avx2Disponible, utf8ValideAvx2},
+                                           LecteurLarge{"AVX512", avx512Disponible, utf8ValideAvx512}),
+                         [](auto const& cas) { return std::string(cas.param.nom); });
 
 struct CasGraphemes {
     std::string texte;
