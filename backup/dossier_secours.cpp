@@ -9,6 +9,13 @@
 
 namespace tessane {
 
+namespace {
+
+// The setting holds one path: anything larger is not ours.
+constexpr std::size_t PLAFOND_REGLAGE = 64 * 1024;
+
+}  // namespace
+
 Secours::Secours(Chemin const& dossierDonnees, Chemin copies)
     : reglage_(dossierDonnees / "sauvegarde-auto.json"),
       interne_(dossierDonnees / "mises-de-cote"),
@@ -20,7 +27,7 @@ std::optional<Chemin> Secours::dossier() const
 {
     std::optional<std::string> texte;
     try {
-        texte = fichiers::lireSiPresent(reglage_);
+        texte = fichiers::lireSiPresent(reglage_, PLAFOND_REGLAGE);
     } catch (ErreurSysteme const&) {
         return std::nullopt;
     }

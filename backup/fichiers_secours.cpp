@@ -48,8 +48,13 @@ void Secours::ecrire(std::string_view nom, std::string_view texte)
 {
     if (!aNous(nom)) throw Refus("Nom refusé");
     auto const dossier = pret();
-    fichiers::nettoyerTemporaires(dossier);
-    fichiers::ecrireAtomique(dossier / std::string(nom), texte);
+    // The chosen folder may be shared with other computers: only our own writes, old
+    // enough that none can still be at work, are cleared.
+    fichiers::nettoyerTemporairesAnciens(dossier, aNous, TEMPORAIRE_ABANDONNE);
+    // Backups keep the folder's usual rights: another computer, whose user is another
+    // account, must be able to read them back.
+    fichiers::ecrireAtomique(dossier / std::string(nom), texte, fichiers::Remplacement::remplacer,
+                             fichiers::Droits::usuels);
 }
 
 std::string Secours::lire(std::string_view nom, std::string_view origine) const
@@ -86,10 +91,11 @@ std::string Secours::mettreDeCote(std::string_view nom, std::string_view texte)
         choisi.reset();
     }
     if (choisi) {
-        fichiers::ecrireAtomique(*choisi / std::string(nom), texte);
+        fichiers::ecrireAtomique(*choisi / std::string(nom), texte, fichiers::Remplacement::remplacer,
+                                 fichiers::Droits::usuels);
         return "dans « " + std::string(dernierComposant(choisi->native())) + " »";
     }
-    fichiers::creerDossiers(interne_);
+    fichiers::creerDossiers(interne_, fichiers::Droits::prives);
     fichiers::ecrireAtomique(interne_ / std::string(nom), texte);
     garderLesPlusRecentes(nom);
     return "dans les données d’" + std::string(NOM_OUTIL) + " de ce Mac";

@@ -2,6 +2,7 @@
 // Backups: the folder the user chose, its state, and the backup files in it, with a
 // folder of set-aside copies inside the data folder when the chosen one is not usable.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@ namespace tessane {
 using Chemin = std::filesystem::path;
 
 inline constexpr std::size_t MISES_DE_COTE_GARDEES = 10;
+// How long a temporary file of ours in the chosen folder is left to its writer.
+inline constexpr std::chrono::hours TEMPORAIRE_ABANDONNE{24};
 
 // The program's own backup names: automatic, before a restore, before an update.
 [[nodiscard]] bool aNous(std::string_view nom);

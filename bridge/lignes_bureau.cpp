@@ -39,7 +39,7 @@ Ouverture telecharger(Services& s, Arguments const& a)
         bureau.enregistrerSous(propose, [octets, r = partage(std::move(r))](std::optional<Chemin> cible) {
             r->avec([&]() -> Valeur {
                 if (!cible) return false;
-                fichiers::ecrireAtomique(*cible, *octets);
+                fichiers::ecrireAtomique(*cible, *octets, fichiers::Remplacement::remplacer, fichiers::Droits::usuels);
                 return true;
             });
         });

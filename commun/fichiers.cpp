@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <dirent.h>
 #include <fcntl.h>
@@ -110,39 +111,81 @@ std::string_view pidDuTemporaire(std::string_view nom) noexcept
     return reste.substr(0, reste.find('-'));
 }
 
-// The file open for reading; -1 when no entry is there (a dangling link counts as none).
-int ouvrirEnLecture(Chemin const& chemin)
+// Why an entry that is not a regular file cannot be read as one.
+[[noreturn]] void refuserNonOrdinaire(Chemin const& chemin, mode_t mode)
 {
-    int const fd = ::open(cheminSysteme(chemin, Action::lire), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT && errno != ENOTDIR) echecSysteme(Action::lire, chemin, errno);
-    return fd;
+    if (S_ISDIR(mode)) echecSysteme(Action::lire, chemin, EISDIR);
+    echecContenu(Action::lire, chemin, "ce n’est pas un fichier ordinaire");
 }
 
-// The size the system gives; zero for files that do not tell it (those under /proc).
-std::size_t tailleAnnoncee(int fd, Chemin const& chemin)
+// The name a temporary file was to be renamed to (cut short when that name was long).
+std::string_view cibleDuTemporaire(std::string_view nom) noexcept
+{
+    return nom.substr(1, nom.rfind(MARQUE_TEMPORAIRE) - 1);
+}
+
+// The file open for reading; -1 when no entry is there (a dangling link counts as none).
+// A pipe, a device or a socket would block the caller or never end: the open neither waits
+// for a writer nor takes a terminal, and anything but a regular file is refused.
+int ouvrirEnLecture(Chemin const& chemin)
+{
+    auto const* const systeme = cheminSysteme(chemin, Action::lire);
+    int const fd = ::open(systeme, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) return fd;
+    int const erreur = errno;
+    if (erreur == ENOENT || erreur == ENOTDIR) return -1;
+    struct stat info {};
+    // A socket cannot be opened at all (ENXIO): say what it is rather than "not connected".
+    if (erreur == ENXIO && ::stat(systeme, &info) == 0 && !S_ISREG(info.st_mode)) refuserNonOrdinaire(chemin, info.st_mode);
+    echecSysteme(Action::lire, chemin, erreur);
+}
+
+// The size the system gives for a regular file; anything else is refused. A size over
+// `plafond` is refused before anything is read.
+std::size_t tailleAnnoncee(int fd, Chemin const& chemin, std::size_t plafond)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0) echecSysteme(Action::lire, chemin, errno);
-    if (S_ISDIR(info.st_mode)) echecSysteme(Action::lire, chemin, EISDIR);
-    return static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+    if (!S_ISREG(info.st_mode)) refuserNonOrdinaire(chemin, info.st_mode);
+    auto const taille = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+    if (taille > plafond) echecSysteme(Action::lire, chemin, EFBIG);
+    return taille;
 }
 
-// From the file's current offset to its end.
-std::string lireJusquALaFin(int fd, std::size_t taille, Chemin const& chemin)
+// A regular file that announces no size (those of /proc) is read up to this much at most.
+constexpr std::size_t PLAFOND_SANS_TAILLE = std::size_t{1} << 20;
+
+// One read, retried when interrupted; 0 at the end of the file.
+std::size_t lireUneFois(int fd, char* octets, std::size_t n, Chemin const& chemin)
 {
-    std::string contenu(taille > 0 ? taille : 4096, '\0');
+    for (;;) {
+        auto const lu = ::read(fd, octets, n);
+        if (lu >= 0) return static_cast<std::size_t>(lu);
+        if (errno != EINTR) echecSysteme(Action::lire, chemin, errno);
+    }
+}
+
+// From the file's current offset: the announced size and no more, so that a file growing
+// meanwhile cannot make the read last for ever.
+std::string lireJusquALaFin(int fd, std::size_t taille, Chemin const& chemin, std::size_t plafond)
+{
+    auto const borne = taille > 0 ? taille : std::min(plafond, PLAFOND_SANS_TAILLE);
+    std::string contenu(std::min<std::size_t>(taille > 0 ? taille : 4096, borne), '\0');
     std::size_t lu = 0;
     for (;;) {
-        if (lu == contenu.size()) contenu.resize(contenu.size() * 2);
-        auto const n = ::read(fd, contenu.data() + lu, contenu.size() - lu);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            echecSysteme(Action::lire, chemin, errno);
+        if (lu == contenu.size()) {
+            if (lu < borne) {
+                contenu.resize(std::min(contenu.size() * 2, borne));
+            } else {
+                // Without an announced size, more than the cap is refused rather than cut.
+                char encore = 0;
+                if (taille == 0 && lireUneFois(fd, &encore, 1, chemin) > 0) echecSysteme(Action::lire, chemin, EFBIG);
+                break;
+            }
         }
+        auto const n = lireUneFois(fd, contenu.data() + lu, contenu.size() - lu, chemin);
         if (n == 0) break;
-        lu += static_cast<std::size_t>(n);
-        // A file that has not grown since fstat is complete: spare the extra read.
-        if (lu == taille && taille > 0) break;
+        lu += n;
     }
     contenu.resize(lu);
     return contenu;
@@ -272,58 +315,66 @@ constexpr std::size_t SEUIL_EN_PIECES = 4 * PIECE;
 
 }  // namespace
 
-std::optional<std::string> lireSiPresent(Chemin const& chemin)
+std::optional<std::string> lireSiPresent(Chemin const& chemin, std::size_t plafond)
 {
     int const fd = ouvrirEnLecture(chemin);
     if (fd < 0) return std::nullopt;
     Descripteur const d{fd};
-    return lireJusquALaFin(fd, tailleAnnoncee(fd, chemin), chemin);
+    return lireJusquALaFin(fd, tailleAnnoncee(fd, chemin, plafond), chemin, plafond);
 }
 
-std::string lire(Chemin const& chemin)
+std::string lire(Chemin const& chemin, std::size_t plafond)
 {
-    auto contenu = lireSiPresent(chemin);
+    auto contenu = lireSiPresent(chemin, plafond);
     if (!contenu) echecSysteme(Action::lire, chemin, ENOENT);
     return std::move(*contenu);
 }
 
-std::optional<std::string> lireTexteSiPresent(Chemin const& chemin)
+std::optional<std::string> lireTexteSiPresent(Chemin const& chemin, std::size_t plafond)
 {
     int const fd = ouvrirEnLecture(chemin);
     if (fd < 0) return std::nullopt;
     Descripteur const d{fd};
-    auto taille = tailleAnnoncee(fd, chemin);
+    auto taille = tailleAnnoncee(fd, chemin, plafond);
     std::string contenu;
     std::optional<bool> valable;
     if (taille >= SEUIL_EN_PIECES) {
         valable = lireTexteEnPieces(fd, taille, contenu, chemin);
         // pread leaves the offset at the start, so a file that shrank meanwhile is read again.
-        if (!valable) taille = tailleAnnoncee(fd, chemin);
+        if (!valable) taille = tailleAnnoncee(fd, chemin, plafond);
     }
     if (!valable) {
-        contenu = lireJusquALaFin(fd, taille, chemin);
+        contenu = lireJusquALaFin(fd, taille, chemin, plafond);
         valable = utf8Valide(contenu);
     }
     if (!*valable) echecContenu(Action::lire, chemin, "le contenu n’est pas du texte UTF-8 valable");
     return contenu;
 }
 
-std::string lireTexte(Chemin const& chemin)
+std::string lireTexte(Chemin const& chemin, std::size_t plafond)
 {
-    auto contenu = lireTexteSiPresent(chemin);
+    auto contenu = lireTexteSiPresent(chemin, plafond);
     if (!contenu) echecSysteme(Action::lire, chemin, ENOENT);
     return std::move(*contenu);
 }
 
-void ecrireAtomique(Chemin const& cible, std::string_view octets, Remplacement mode)
+void ecrireAtomique(Chemin const& cible, std::string_view octets, Remplacement mode, Droits droits)
 {
     cheminSysteme(cible, Action::enregistrer);
+    // Renaming over a pipe, a device or a socket would replace it without a word; what a link
+    // leads to counts, as it does for reading.
+    struct stat info {};
+    if (::stat(cible.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) echecSysteme(Action::enregistrer, cible, EISDIR);
+        echecContenu(Action::enregistrer, cible, "ce n’est pas un fichier ordinaire");
+    }
     auto const dossier = cible.has_parent_path() ? cible.parent_path() : Chemin{"."};
     Chemin temporaire;
     int fd = -1;
+    mode_t const acces = droits == Droits::prives ? 0600 : 0666;
     for (int essai = 0; fd < 0; ++essai) {
         temporaire = dossier / nomTemporaire(cible);
-        fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, acces);
         if (fd < 0 && (errno != EEXIST || essai > 8)) echecSysteme(Action::enregistrer, cible, errno);
     }
     Descripteur d{fd};
@@ -352,13 +403,34 @@ bool inscriptible(Chemin const& chemin) noexcept
     return ::access(chemin.c_str(), W_OK) == 0;
 }
 
-void creerDossiers(Chemin const& dossier)
+void creerDossiers(Chemin const& dossier, Droits droits)
 {
     cheminSysteme(dossier, Action::creerDossier);
     std::error_code ec;
+    if (droits == Droits::prives && dossier.has_parent_path() && !nature(dossier).existe) {
+        // The parents are ordinary folders (the user's data area); the folder itself is born
+        // closed, so that nothing is ever readable by others in between.
+        std::filesystem::create_directories(dossier.parent_path(), ec);
+        if (ec) echecSysteme(Action::creerDossier, dossier, ec.value());
+        if (::mkdir(dossier.c_str(), 0700) != 0 && errno != EEXIST) echecSysteme(Action::creerDossier, dossier, errno);
+    }
     std::filesystem::create_directories(dossier, ec);
     if (ec) echecSysteme(Action::creerDossier, dossier, ec.value());
     if (!nature(dossier).dossier) echecSysteme(Action::creerDossier, dossier, ENOTDIR);
+    if (droits == Droits::prives) resserrer(dossier);
+}
+
+bool ouvertAuxAutres(Chemin const& chemin) noexcept
+{
+    struct stat info {};
+    return ::stat(chemin.c_str(), &info) == 0 && (info.st_mode & 077) != 0;
+}
+
+void resserrer(Chemin const& chemin) noexcept
+{
+    struct stat info {};
+    if (::stat(chemin.c_str(), &info) != 0) return;
+    if ((info.st_mode & 077) != 0) ::chmod(chemin.c_str(), info.st_mode & 07700);
 }
 
 std::vector<std::string> noms(Chemin const& dossier) noexcept
@@ -407,6 +479,19 @@ void nettoyerTemporaires(Chemin const& dossier) noexcept
 {
     for (auto const& nom : noms(dossier)) {
         if (estTemporaire(nom) && !processusVivant(pidDuTemporaire(nom))) supprimerSansErreur(dossier / nom);
+    }
+}
+
+void nettoyerTemporairesAnciens(Chemin const& dossier, bool (*aNous)(std::string_view), std::chrono::seconds age) noexcept
+{
+    auto const maintenant = ::time(nullptr);
+    for (auto const& nom : noms(dossier)) {
+        if (!estTemporaire(nom) || !aNous(cibleDuTemporaire(nom))) continue;
+        struct stat info {};
+        auto const chemin = dossier / nom;
+        if (::lstat(chemin.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        // A writer elsewhere may still be at work on a recent one, whatever its number.
+        if (maintenant - info.st_mtime >= age.count()) supprimerSansErreur(chemin);
     }
 }
 

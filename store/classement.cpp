@@ -74,7 +74,7 @@ std::string Disque::classer(std::string_view entreprise, std::string_view mois, 
         bool dejaLa = false;
         if (!fichiers::existe(cible)) {
             // Never replaces a document another program put there in the meantime.
-            fichiers::ecrireAtomique(cible, octets, fichiers::Remplacement::refuser);
+            fichiers::ecrireAtomique(cible, octets, fichiers::Remplacement::refuser, fichiers::Droits::usuels);
             dejaLa = true;
         } else {
             try {

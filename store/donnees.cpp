@@ -5,8 +5,36 @@
 #include "store/disque.hpp"
 
 #include <algorithm>
+#include <system_error>
 
 namespace tessane {
+
+namespace {
+
+// Everything under the data folder loses the rights of other users, except the copies of
+// the application kept by updates, whose files must keep the modes their seal lists.
+void resserrerDonnees(Chemin const& dossier) noexcept
+try {
+    fichiers::resserrer(dossier);
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it{dossier, std::filesystem::directory_options::skip_permission_denied,
+                                                     ec};
+    for (; !ec && it != std::filesystem::recursive_directory_iterator{}; it.increment(ec)) {
+        auto const nom = it->path().filename().native();
+        if (it.depth() == 1 && (nom == "anciennes" || nom == "travail") &&
+            it->path().parent_path().filename() == "maj") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        // A link inside leads out of the books: what it names is not ours to change.
+        std::error_code lien;
+        if (!it->is_symlink(lien) && !lien) fichiers::resserrer(it->path());
+    }
+} catch (...) {
+    // Housekeeping: a folder that cannot be walked stays as it was.
+}
+
+}  // namespace
 
 bool estCopieDuJour(std::string_view nom)
 {
@@ -21,9 +49,11 @@ Disque::Disque(Emplacements emplacements, Horloge const& horloge)
       fichiers_(emplacements_.dossierDonnees / "fichiers"),
       copies_(emplacements_.dossierDonnees / "copies-automatiques")
 {
+    // The books are the user's alone: an older installation left them open to others.
+    if (fichiers::ouvertAuxAutres(emplacements_.dossierDonnees)) resserrerDonnees(emplacements_.dossierDonnees);
     for (auto const& dossier : {emplacements_.dossierDonnees, fichiers_, copies_}) {
         try {
-            fichiers::creerDossiers(dossier);
+            fichiers::creerDossiers(dossier, fichiers::Droits::prives);
         } catch (std::exception const&) {
             // A later operation that needs the folder reports the failure itself.
         }

@@ -256,6 +256,12 @@ void PrintTo(CasDroits const& cas, std::ostream* flux)
 
 class PontCommeNobody : public SecoursTest {
 protected:
+    void SetUp() override
+    {
+        SecoursTest::SetUp();
+        TESSANE_EXIGER_ROOT("donner des dossiers à nobody et lancer le pont en son nom");
+    }
+
     // A home folder and a chosen folder that "nobody" can reach; the data folder is its own.
     fs::path preparerPourNobody(CasDroits const& cas)
     {
@@ -822,6 +828,44 @@ TEST_F(SecoursTest, nothingIsTrimmedWhenTheCopyGoesToTheChosenFolder)
     EXPECT_EQ(listing(dossier).size(), 13U);
     EXPECT_EQ(listing(interne()).size(), 12U);
 }
+
+// The chosen folder may be a shared or synchronised folder, or a key used on other
+// computers: a temporary file there is removed only when it is one of our own backup names
+// and was left untouched for a day, whatever its process number says on this computer.
+struct CasTemporaireEtranger {
+    char const* quoi;
+    char const* cible;  // the name the temporary file was to take
+    std::chrono::hours age;
+    bool supprime;
+};
+
+CasTemporaireEtranger const CAS_TEMPORAIRES[] = {
+    {"autreOrdinateurEnCours", "vemo-auto-2024-05-30.json", std::chrono::hours{0}, false},
+    {"autreOrdinateurPresqueUnJour", "vemo-auto-2024-05-30.json", std::chrono::hours{23}, false},
+    {"autreNomAncien", "notes.txt", std::chrono::hours{72}, false},
+    {"autreSauvegardeAncienne", "sauvegarde-vemo-atelier-2024-05-01.json", std::chrono::hours{72}, false},
+    {"leNotreAbandonne", "vemo-auto-2024-05-30.json", std::chrono::hours{25}, true},
+    {"leNotreAvantRestaurationAbandonne", "vemo-avant-restauration-2024-05-01-101010.json", std::chrono::hours{72}, true},
+};
+
+class TemporaireEtranger : public SecoursTest, public ::testing::WithParamInterface<CasTemporaireEtranger> {};
+
+TEST_P(TemporaireEtranger, survivesABackupUnlessItIsOurOwnAndStale)
+{
+    auto const& cas = GetParam();
+    auto const dossier = choisirPret();
+    // A process number that no process here has: what another computer's writer looks like.
+    auto const nom = "." + std::string(cas.cible) + ".tmp-" + std::to_string(processusTermine()) + "-0123456789abcdef";
+    poser(dossier / nom, "en cours ailleurs");
+    fs::last_write_time(dossier / nom, fs::file_time_type::clock::now() - cas.age);
+    secours().ecrire("vemo-auto-2024-05-31.json", "{}");
+    auto const reste = listing(dossier);
+    EXPECT_EQ(std::find(reste.begin(), reste.end(), nom) == reste.end(), cas.supprime) << nom;
+    EXPECT_EQ(contenu(dossier / "vemo-auto-2024-05-31.json"), "{}");
+}
+
+INSTANTIATE_TEST_SUITE_P(DossierPartage, TemporaireEtranger, ::testing::ValuesIn(CAS_TEMPORAIRES),
+                         [](auto const& cas) { return std::string(cas.param.quoi); });
 
 }  // namespace
 }  // namespace tessane::test

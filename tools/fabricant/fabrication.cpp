@@ -163,7 +163,8 @@ void sceller(std::filesystem::path const& bundle, Signataire const& signer)
     std::error_code ec;
     std::filesystem::remove(bundle / NOM_SCEAU, ec);
     auto const signee = partieSignee(bundle);
-    fichiers::ecrireAtomique(bundle / NOM_SCEAU, texteSceau(signee, signer(signee)));
+    fichiers::ecrireAtomique(bundle / NOM_SCEAU, texteSceau(signee, signer(signee)), fichiers::Remplacement::remplacer,
+                            fichiers::Droits::usuels);
     ::chmod((bundle / NOM_SCEAU).c_str(), 0644);
 }
 
