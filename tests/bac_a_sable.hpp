@@ -14,6 +14,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,15 @@ private:
 
 // Runs `sujet` in a child process as the ordinary user "nobody" and returns its text, or
 // the description of what it threw. The files it needs must be reachable by that user.
+// Needs root: see TESSANE_EXIGER_ROOT.
 [[nodiscard]] std::string enUtilisateurOrdinaire(std::function<std::string()> const& sujet);
 
 }  // namespace tessane::test
+
+// Opens a test, or a fixture's SetUp after its base's, that mounts, changes owners or runs its
+// subject as another user: without root it is skipped with its reason, before it makes
+// anything (the sandbox's TearDown still removes what SetUp made).
+#define TESSANE_EXIGER_ROOT(pourquoi)                                                                 \
+    do {                                                                                              \
+        if (::geteuid() != 0) GTEST_SKIP() << "demande d’être root, pour " << (pourquoi);             \
+    } while (false)

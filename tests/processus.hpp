@@ -30,7 +30,7 @@ struct Resultat {
 
 [[nodiscard]] Resultat lancer(Lancement const& lancement);
 
-// The same command, run as the unprivileged user "nobody".
+// The same command, run as the unprivileged user "nobody". Needs root: see TESSANE_EXIGER_ROOT.
 [[nodiscard]] std::vector<std::string> commeNobody(std::vector<std::string> arguments);
 inline constexpr unsigned UID_NOBODY = 65534;
 inline constexpr unsigned GID_NOBODY = 65534;

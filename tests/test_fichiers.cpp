@@ -197,6 +197,7 @@ TEST_F(Fichiers, checksTheUtf8OfLargeTextsAcrossTheSeamsOfThePiecesTheyAreReadIn
 
 TEST_F(Fichiers, tellsAnOrdinaryUserThatReadingIsNotAllowed)
 {
+    TESSANE_EXIGER_ROOT("lire en tant que nobody");
     fs::permissions(racine(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(dossier(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     poser(dossier() / "secret.txt", "x");
@@ -318,6 +319,7 @@ TEST_F(Fichiers, leavesNoTemporaryFileWhenTheRenameFails)
 
 TEST_F(Fichiers, tellsAnOrdinaryUserThatTheFolderIsReadOnly)
 {
+    TESSANE_EXIGER_ROOT("écrire en tant que nobody");
     fs::permissions(racine(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(dossier(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);

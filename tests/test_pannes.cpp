@@ -112,6 +112,7 @@ protected:
 
 TEST_F(Pannes, fullDiskGivesTheFrenchSentenceAndLeavesTheEarlierFilesWhole)
 {
+    TESSANE_EXIGER_ROOT("monter un petit système de fichiers");
     // A small file system of its own, in a private mount namespace, holding the data folder;
     // what it holds at the end is copied out for inspection.
     auto const depart = racine() / "depart";
@@ -138,6 +139,7 @@ TEST_F(Pannes, fileSizeLimitGivesTheFrenchSentenceAndLeavesTheEarlierFilesWhole)
 
 TEST_F(Pannes, dataFolderTheUserMayNotWriteGivesTheFrenchSentenceAndChangesNothing)
 {
+    TESSANE_EXIGER_ROOT("lancer le pont en tant que nobody");
     fs::permissions(racine(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     auto lancement = lancementPont(maison(), requetesDePanne());
     lancement.arguments = commeNobody(lancement.arguments);
@@ -147,6 +149,7 @@ TEST_F(Pannes, dataFolderTheUserMayNotWriteGivesTheFrenchSentenceAndChangesNothi
 
 TEST_F(Pannes, readOnlyDiskGivesTheFrenchSentenceAndChangesNothing)
 {
+    TESSANE_EXIGER_ROOT("remonter le dossier en lecture seule");
     auto lancement = lancementPont(maison(), requetesDePanne());
     lancement.arguments = {"unshare", "--mount", "sh", "-c",
                            R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2")", "sh",
