@@ -4,6 +4,7 @@
 #include "commun/base64.hpp"
 #include "commun/erreurs.hpp"
 #include "commun/fichiers.hpp"
+#include "commun/motifs.hpp"
 #include "commun/reglages.hpp"
 #include "commun/texte.hpp"
 #include "update/remplacement.hpp"
@@ -12,7 +13,6 @@
 
 #include <array>
 #include <iterator>
-#include <regex>
 #include <stdexcept>
 
 namespace tessane {
@@ -26,8 +26,8 @@ constexpr std::string_view CLE_DATE_PLUS_RECENTE = "majDatePlusRecente";
 
 bool estJour(std::string_view texte)
 {
-    static std::regex const jour{"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"};
-    return std::regex_match(texte.begin(), texte.end(), jour);
+    Curseur c{texte};
+    return c.date() && c.fin();
 }
 
 // Failures to remember are silent, as for the highest version: the check itself went well.
