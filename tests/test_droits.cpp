@@ -6,6 +6,7 @@
 #include "commun/fichiers.hpp"
 #include "store/disque.hpp"
 #include "tests/bac_a_sable.hpp"
+#include "tests/processus.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,20 +113,37 @@ TEST_F(Droits, anOpenDataFolderIsClosedAtStartWithoutTouchingKeptApplications)
     });
 }
 
-TEST_F(Droits, anotherAccountCannotReadTheBooks)
+TEST_F(Droits, booksMadeByTheDriverAsAnOrdinaryUserAreClosedToAnotherAccount)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to read as another account";
-    // Every folder above the data is open, as a home folder's parents are.
+    TESSANE_EXIGER_ROOT("lancer le pont et lire en tant que deux utilisateurs ordinaires");
+    // A home of the ordinary user, under folders open to all as a home's parents are.
     fs::permissions(racine(), fs::perms(0755));
-    Disque disque{emplacements(), horloge};
-    disque.enregistrer("les comptes");
-    auto const classee = maison() / disque.classer("Atelier", "2024-05", "f.pdf", "%PDF");
+    fs::permissions(maison(), fs::perms(0755));
+    ASSERT_EQ(::chown(maison().c_str(), UID_NOBODY, GID_NOBODY), 0);
+    auto lancement = lancementPont(maison(), requetes({{{"op", "enregistrer"}, {"texte", "les comptes"}},
+                                                       {{"op", "classer"},
+                                                        {"entreprise", "Atelier"},
+                                                        {"mois", "2024-05"},
+                                                        {"nom", "f.pdf"},
+                                                        {"b64", "JVBERg=="}}}));
+    lancement.arguments = commeNobody(lancement.arguments);
+    auto const resultat = lancer(lancement);
+    ASSERT_EQ(reponses(resultat).size(), 2U) << resultat.sortie << resultat.erreurs;
+    auto const donnees = maison() / ".local" / "share" / "Vemo" / "donnees.json";
+    ASSERT_EQ(contenu(donnees), "les comptes");
 
-    EXPECT_EQ(enUtilisateurOrdinaire([&] { return fichiers::lire(dossierDonnees() / "donnees.json"); }),
-              "Impossible de lire « donnees.json » : l’autorisation est refusée.");
-    EXPECT_EQ(enUtilisateurOrdinaire([&] { return std::to_string(fichiers::noms(dossierDonnees()).size()); }), "0");
-    // The same account reads the invoices filed in the visible folder.
-    EXPECT_EQ(enUtilisateurOrdinaire([&] { return fichiers::lire(classee); }), "%PDF");
+    // Another ordinary account: the books are closed, the filed invoice is not.
+    auto const lire = [](fs::path const& chemin) {
+        Lancement lecture;
+        lecture.arguments = {"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "cat", chemin};
+        return lancer(lecture);
+    };
+    auto const livres = lire(donnees);
+    EXPECT_NE(livres.code, 0);
+    EXPECT_NE(livres.erreurs.find("Permission denied"), std::string::npos) << livres.erreurs;
+    EXPECT_EQ(livres.sortie, "");
+    auto const facture = lire(maison() / "Tessane" / "Atelier" / "Factures reçues" / "2024-05" / "f.pdf");
+    EXPECT_EQ(facture.sortie, "%PDF") << facture.erreurs;
 }
 
 }  // namespace

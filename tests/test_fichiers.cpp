@@ -453,5 +453,21 @@ TEST_F(Fichiers, sweepsTheTemporaryFilesOfEndedProcessesOnly)
     fichiers::nettoyerTemporaires(dossier() / "absent");
 }
 
+// A read takes what the file announced and no more; a size over the caller's cap is refused
+// before anything is read; a file that announces no size (those of /proc) is read up to a cap.
+TEST_F(Fichiers, readsAreBoundedByTheAnnouncedSizeAndTheCallersCap)
+{
+    poser(dossier() / "reglage.json", std::string(100, 'x'));
+    EXPECT_EQ(fichiers::lire(dossier() / "reglage.json", 100).size(), 100U);
+    EXPECT_EQ(phraseDEchec([&] { (void)fichiers::lire(dossier() / "reglage.json", 99); }),
+              "Impossible de lire « reglage.json » : le fichier dépasse la taille permise.");
+    EXPECT_EQ(phraseDEchec([&] { (void)fichiers::lireTexteSiPresent(dossier() / "reglage.json", 10); }),
+              "Impossible de lire « reglage.json » : le fichier dépasse la taille permise.");
+    auto const etat = fichiers::lire("/proc/self/status");
+    EXPECT_TRUE(etat.starts_with("Name:")) << etat;
+    EXPECT_EQ(phraseDEchec([&] { (void)fichiers::lire("/proc/self/status", 16); }),
+              "Impossible de lire « status » : le fichier dépasse la taille permise.");
+}
+
 }  // namespace
 }  // namespace tessane
