@@ -141,6 +141,13 @@ TEST_F(Pannes, dataFolderTheUserMayNotWriteGivesTheFrenchSentenceAndChangesNothi
 {
     TESSANE_EXIGER_ROOT("lancer le pont en tant que nobody");
     fs::permissions(racine(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    // The books are private to their owner: open them for reading only, so that what is
+    // refused is the writing.
+    fs::permissions(vemo(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (auto const& e : fs::recursive_directory_iterator(vemo())) {
+        fs::permissions(e.path(), e.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
+                        fs::perm_options::add);
+    }
     auto lancement = lancementPont(maison(), requetesDePanne());
     lancement.arguments = commeNobody(lancement.arguments);
     verifierReponses(lancer(lancement), "l’autorisation est refusée");

@@ -262,12 +262,6 @@ protected:
         TESSANE_EXIGER_ROOT("donner des dossiers à nobody et lancer le pont en son nom");
     }
 
-    void SetUp() override
-    {
-        SecoursTest::SetUp();
-        TESSANE_EXIGER_ROOT("donner des dossiers à nobody et lancer le pont en son nom");
-    }
-
     // A home folder and a chosen folder that "nobody" can reach; the data folder is its own.
     fs::path preparerPourNobody(CasDroits const& cas)
     {

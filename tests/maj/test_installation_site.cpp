@@ -240,7 +240,6 @@ TEST_F(Installation, RefusesASecondInstallWhileOneRunsAndTheFirstGoesOn)
 TEST_F(Installation, ThatCannotReplaceTheApplicationLeavesTheOldOneInPlace)
 {
     TESSANE_EXIGER_ROOT("donner les dossiers à root et à nobody et installer en tant que nobody");
-    TESSANE_EXIGER_ROOT("donner les dossiers à root et à nobody et installer en tant que nobody");
     publier({});
     // The applications folder belongs to root and is sticky: an ordinary user may write in it
     // but not move root's bundle out of it.
@@ -273,7 +272,6 @@ TEST_F(Installation, ThatCannotReplaceTheApplicationLeavesTheOldOneInPlace)
 
 TEST_F(Installation, IsRefusedWhenTheApplicationFolderCannotBeWritten)
 {
-    TESSANE_EXIGER_ROOT("installer en tant que nobody");
     TESSANE_EXIGER_ROOT("installer en tant que nobody");
     publier({});
     fs::permissions(racine(), fs::perms(0755));

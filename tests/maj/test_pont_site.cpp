@@ -153,7 +153,7 @@ TEST_F(PontMaj, aRefusedInstallIsAnsweredWithItsSentenceAndNoRelaunch)
 // copied beside it. A kill during that copy must not leave that hidden copy there for good.
 TEST_F(PontMaj, aKillDuringAReplacementAcrossFileSystemsLeavesNoHiddenCopyOnceInstalledAgain)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "monter un tmpfs demande d’être root";
+    TESSANE_EXIGER_ROOT("monter un tmpfs");
     auto const applications = application().parent_path();
     Montage const montage{applications};
     ASSERT_EQ(montage.erreur(), "");
