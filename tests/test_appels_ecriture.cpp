@@ -58,9 +58,16 @@ std::string cheminDe(int dossier, char const* chemin)
     return chemin;
 }
 
+// The mode argument exists only when the flags create a file.
+bool avecMode(int drapeaux)
+{
+    return (drapeaux & O_CREAT) != 0 || (drapeaux & O_TMPFILE) == O_TMPFILE;
+}
+
 }  // namespace
 }  // namespace tessane
 
+using tessane::avecMode;
 using tessane::Appel;
 using tessane::noter;
 using tessane::Sorte;
@@ -80,13 +87,10 @@ int __real_link(char const* de, char const* vers);
 
 int __wrap_open(char const* chemin, int drapeaux, ...)
 {
-    int mode = 0;
-    if ((drapeaux & O_CREAT) != 0 || (drapeaux & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, drapeaux);
-        mode = va_arg(arguments, int);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, drapeaux);
+    int const mode = avecMode(drapeaux) ? va_arg(arguments, int) : 0;
+    va_end(arguments);
     int const fd = __real_open(chemin, drapeaux, mode);
     if (fd >= 0) noter({.sorte = Sorte::ouverture, .fd = fd, .chemin = chemin});
     return fd;
@@ -94,13 +98,10 @@ int __wrap_open(char const* chemin, int drapeaux, ...)
 
 int __wrap_openat(int dossier, char const* chemin, int drapeaux, ...)
 {
-    int mode = 0;
-    if ((drapeaux & O_CREAT) != 0 || (drapeaux & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, drapeaux);
-        mode = va_arg(arguments, int);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, drapeaux);
+    int const mode = avecMode(drapeaux) ? va_arg(arguments, int) : 0;
+    va_end(arguments);
     int const fd = __real_openat(dossier, chemin, drapeaux, mode);
     if (fd >= 0) noter({.sorte = Sorte::ouverture, .fd = fd, .chemin = tessane::cheminDe(dossier, chemin)});
     return fd;

@@ -5,6 +5,7 @@
 #include "tests/maj/site_maj.hpp"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -47,28 +48,37 @@ protected:
         ecrire(bundle / "Info.json", info.dump());
         static_cast<void>(fabricant({"sceller", bundle.string(), TESSANE_CLE_ESSAI_PRIVEE}));
     }
+
+    // The test build trusts the site; the maker makes 1.0.1 from this build, with `pages`
+    // changing its pages, then packs and announces it. The package is the test's to serve.
+    path publier(test::SiteMaj& site, std::function<void(path const&)> const& pages)
+    {
+        std::filesystem::create_directories(path(TESSANE_AC_ESSAI).parent_path());
+        std::filesystem::copy_file(site.autorite(), TESSANE_AC_ESSAI, std::filesystem::copy_options::overwrite_existing);
+        auto const atelier = racine() / "atelier";
+        auto const nouvelle = atelier / "Tessane.app";
+        std::filesystem::create_directories(atelier);
+        EXPECT_EQ(outil({"cp", "-a", paquet().string(), nouvelle.string()}).code, 0);
+        pages(nouvelle / "ressources" / "app");
+        preparer(nouvelle, "1.0.1");
+        auto const zip = path(fabricant({"emballer", nouvelle.string(), atelier.string()}));
+        auto const manifeste = fabricant({"manifeste", zip.string(), TESSANE_CLE_ESSAI_PRIVEE, "2026-12-16", "Corrections."});
+        site.poser("vemo/telecharger/maj-mac.txt", manifeste + "\n");
+        return zip;
+    }
 };
 
 TEST_F(MiseAJour, installsThePublishedVersionThenTheNewProgramStartsInPlaceOfTheOld)
 {
-    test::SiteMaj const site;
-    std::filesystem::create_directories(path(TESSANE_AC_ESSAI).parent_path());
-    std::filesystem::copy_file(site.autorite(), TESSANE_AC_ESSAI, std::filesystem::copy_options::overwrite_existing);
-
+    test::SiteMaj site;
     // The maker publishes 1.0.1, whose page records that it runs.
-    auto const atelier = racine() / "atelier";
-    auto const nouvelle = atelier / "Tessane.app";
-    std::filesystem::create_directories(atelier);
-    ASSERT_EQ(outil({"cp", "-a", paquet().string(), nouvelle.string()}).code, 0);
-    std::filesystem::copy(path(TESSANE_PAGES_ESSAI) / "maj-nouvelle", nouvelle / "ressources" / "app",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(path(TESSANE_PAGES_ESSAI) / "essai.js", nouvelle / "ressources" / "app" / "essai.js",
-                               std::filesystem::copy_options::overwrite_existing);
-    preparer(nouvelle, "1.0.1");
-    auto const zip = path(fabricant({"emballer", nouvelle.string(), atelier.string()}));
+    auto const zip = publier(site, [](path const& pages) {
+        std::filesystem::copy(path(TESSANE_PAGES_ESSAI) / "maj-nouvelle", pages,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(path(TESSANE_PAGES_ESSAI) / "essai.js", pages / "essai.js",
+                                   std::filesystem::copy_options::overwrite_existing);
+    });
     ASSERT_EQ(zip.filename(), "Tessane-1.0.1-Mac.zip");
-    auto const manifeste = fabricant({"manifeste", zip.string(), TESSANE_CLE_ESSAI_PRIVEE, "2026-12-16", "Corrections."});
-    site.poser("vemo/telecharger/maj-mac.txt", manifeste + "\n");
     site.poser("vemo/telecharger/Tessane-1.0.1-Mac.zip", lire(zip));
 
     // The user runs 1.0.0, whose page checks and installs.
@@ -108,17 +118,7 @@ TEST_F(MiseAJour, installsThePublishedVersionThenTheNewProgramStartsInPlaceOfThe
 TEST_F(MiseAJour, closingTheWindowDuringAnInstallStopsItAndLeavesTheApplicationAsItWas)
 {
     test::SiteMaj site;
-    std::filesystem::create_directories(path(TESSANE_AC_ESSAI).parent_path());
-    std::filesystem::copy_file(site.autorite(), TESSANE_AC_ESSAI, std::filesystem::copy_options::overwrite_existing);
-
-    auto const atelier = racine() / "atelier";
-    auto const nouvelle = atelier / "Tessane.app";
-    std::filesystem::create_directories(atelier);
-    ASSERT_EQ(outil({"cp", "-a", paquet().string(), nouvelle.string()}).code, 0);
-    preparer(nouvelle, "1.0.1");
-    auto const zip = path(fabricant({"emballer", nouvelle.string(), atelier.string()}));
-    auto const manifeste = fabricant({"manifeste", zip.string(), TESSANE_CLE_ESSAI_PRIVEE, "2026-12-16", "Corrections."});
-    site.poser("vemo/telecharger/maj-mac.txt", manifeste + "\n");
+    auto const zip = publier(site, [](path const&) {});
     // The package is announced whole, then nothing comes: the install waits for it.
     site.repondre("vemo/telecharger/Tessane-1.0.1-Mac.zip",
                   {.entete = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(std::filesystem::file_size(zip)) +
