@@ -5,9 +5,9 @@
 // page's own save path against `enregistrer` of the same text alone. The timings (ms) go back
 // through the channel as the data text, marked "fini".
 (async () => {
-  const { lireDonnees, ecrireDonnees } = await import("./logique/donnees.js");
-  const { Etat } = await import("./noyau/etat.js");
-  const { appeler } = await import("./noyau/pont.js");
+  const { lireDonnees, ecrireDonnees } = await import("./logic/donnees.js");
+  const { Etat } = await import("./core/etat.js");
+  const { appeler } = await import("./core/pont.js");
   const attendre = async (condition, delai = 60000) => {
     const fin = performance.now() + delai;
     while (!condition()) {

@@ -2,7 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   ajouter, appliquerRapport, formaterDecimal, formaterMontant, lireMontant, MontantInvalide, sommer,
-} from "../../app/ressources/app/logique/argent.js";
+} from "../../page/logic/argent.js";
 
 describe("reading an amount", () => {
   const cas = [

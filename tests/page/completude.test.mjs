@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import {
   documentsSansEcriture, ecrituresParDocument, ecrituresSansDocument, libelleEcriture, montantEcriture,
   retirerDocument,
-} from "../../app/ressources/app/logique/completude.js";
+} from "../../page/logic/completude.js";
 
 function entreprise() {
   return {

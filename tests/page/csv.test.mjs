@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { celluleCSV, ecrireCSV, nomFichierCSV } from "../../app/ressources/app/logique/csv.js";
+import { celluleCSV, ecrireCSV, nomFichierCSV } from "../../page/logic/csv.js";
 
 describe("a CSV cell", () => {
   const cas = [

@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { formaterAAAAMMJJ, formaterDateFrancaise, lireDate, MOTIF_DATE_DANS_TEXTE } from "../../app/ressources/app/logique/dates.js";
+import { formaterAAAAMMJJ, formaterDateFrancaise, lireDate, MOTIF_DATE_DANS_TEXTE } from "../../page/logic/dates.js";
 
 describe("reading a date", () => {
   const cas = [

@@ -2,7 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   DonneesRefusees, documentVide, ecrireDonnees, lireDonnees, VERSION_DONNEES,
-} from "../../app/ressources/app/logique/donnees.js";
+} from "../../page/logic/donnees.js";
 
 const FORME = /^Les données enregistrées n’ont pas la forme attendue\.$/;
 

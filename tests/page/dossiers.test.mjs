@@ -3,8 +3,8 @@ import assert from "node:assert/strict";
 import {
   aujourdhuiIso, exerciceSuivant, lireNomEntreprise, lireSiren, modifierEntreprise, modifierExercices,
   nouvelleEntreprise, verifierExercices,
-} from "../../app/ressources/app/logique/dossiers.js";
-import { SaisieRefusee } from "../../app/ressources/app/logique/refus.js";
+} from "../../page/logic/dossiers.js";
+import { SaisieRefusee } from "../../page/logic/refus.js";
 
 const refusee = (motif) => (e) => e instanceof SaisieRefusee && motif.test(e.message);
 

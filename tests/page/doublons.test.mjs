@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { designerEcriture, doublonsProbables } from "../../app/ressources/app/logique/doublons.js";
+import { designerEcriture, doublonsProbables } from "../../page/logic/doublons.js";
 
 function achat({ tiers = "PAPETERIE MARTIN SARL", ref = "F-2025-118", date = "2025-03-12", piece = date, ttc = 10260, nature = "achat", numero } = {}) {
   return {

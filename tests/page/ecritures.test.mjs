@@ -3,10 +3,10 @@ import assert from "node:assert/strict";
 import {
   ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureLibre, ecritureVente, enregistrerBrouillon,
   ordonnerEcritures, SaisieRefusee, supprimerBrouillon, validerEcriture, verifierEcriture,
-} from "../../app/ressources/app/logique/ecritures.js";
-import { filtrerEcritures } from "../../app/ressources/app/logique/recherche.js";
-import { nouvelleEntreprise } from "../../app/ressources/app/logique/dossiers.js";
-import { lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../../app/ressources/app/logique/saisie.js";
+} from "../../page/logic/ecritures.js";
+import { filtrerEcritures } from "../../page/logic/recherche.js";
+import { nouvelleEntreprise } from "../../page/logic/dossiers.js";
+import { lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../../page/logic/saisie.js";
 
 const refusee = (motif) => (e) => e instanceof SaisieRefusee && motif.test(e.message);
 

@@ -2,7 +2,7 @@
 // can tell a refusal (thrown at once) from a save that failed (a rejected promise).
 import { beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { documentVide } from "../../app/ressources/app/logique/donnees.js";
+import { documentVide } from "../../page/logic/donnees.js";
 
 const natif = {
   enregistre: [],
@@ -16,7 +16,7 @@ const natif = {
   },
 };
 globalThis.window = { webkit: { messageHandlers: { stockage: { postMessage: (m) => natif.repondre(m) } } } };
-const { Etat } = await import("../../app/ressources/app/noyau/etat.js");
+const { Etat } = await import("../../page/core/etat.js");
 
 const REFUS = "Le compte 999 n’existe pas.";
 const refuser = () => { throw new Error(REFUS); };

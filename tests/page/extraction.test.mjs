@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { extraireFacture } from "../../app/ressources/app/logique/extraction.js";
+import { extraireFacture } from "../../page/logic/extraction.js";
 
 // A word record as the reading operation returns it: centre, top edge as a vector, height.
 function mot(t, x, y, largeur, h = 20, pente = 0) {

@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLONNES_FEC, exporterFEC, ExportRefuse, nomFichierFEC } from "../../app/ressources/app/logique/fec.js";
+import { COLONNES_FEC, exporterFEC, ExportRefuse, nomFichierFEC } from "../../page/logic/fec.js";
 
 // A small company over its first year: one sale, its payment, two purchases (one in dollars),
 // and an entry of the previous year that the export must leave out.

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { formaterEntier, formaterMo, formaterTaille, genreDocument, maniereApercu } from "../../app/ressources/app/logique/fichiers.js";
+import { formaterEntier, formaterMo, formaterTaille, genreDocument, maniereApercu } from "../../page/logic/fichiers.js";
 
 const ESP = "\u00A0";
 const FINE = "\u202F";

@@ -2,7 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   formaterIban, ibanValide, normaliserIdentifiant, numeroTvaIntracom, sirenValide, siretValide,
-} from "../../app/ressources/app/logique/identifiants.js";
+} from "../../page/logic/identifiants.js";
 
 describe("SIREN", () => {
   const cas = [

@@ -3,9 +3,9 @@ import assert from "node:assert/strict";
 import {
   appliquerMemoire, cleFournisseur, lireALaPosition, motLePlusProche, positionDuMot, positionsConfirmees,
   reconnaitreFournisseur, retenir,
-} from "../../app/ressources/app/logique/memoire.js";
-import { extraireFacture } from "../../app/ressources/app/logique/extraction.js";
-import { aplatir } from "../../app/ressources/app/logique/mots.js";
+} from "../../page/logic/memoire.js";
+import { extraireFacture } from "../../page/logic/extraction.js";
+import { aplatir } from "../../page/logic/mots.js";
 
 // A word record as the reading operation returns it: centre, top edge as a vector, height.
 function mot(t, x, y, largeur, h = 20) {

@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { JOURS_SANS_VERIFICATION, lireVerification, phraseFraicheur, phraseInstallation } from "../../app/ressources/app/logique/miseajour.js";
+import { JOURS_SANS_VERIFICATION, lireVerification, phraseFraicheur, phraseInstallation } from "../../page/logic/miseajour.js";
 
 describe("the reply of the update check", () => {
   test("up to date: only the installed version", () => {

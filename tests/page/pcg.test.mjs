@@ -3,8 +3,8 @@ import assert from "node:assert/strict";
 import {
   ajouterCompte, COMPTES_USUELS, JOURNAUX, lireNumeroCompte, listerComptes, PLAN_COMPTABLE, planInitial,
   renommerCompte, supprimerCompte, trouverCompte,
-} from "../../app/ressources/app/logique/pcg.js";
-import { SaisieRefusee } from "../../app/ressources/app/logique/refus.js";
+} from "../../page/logic/pcg.js";
+import { SaisieRefusee } from "../../page/logic/refus.js";
 
 function entreprise() {
   return {

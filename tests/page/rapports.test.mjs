@@ -3,11 +3,11 @@ import assert from "node:assert/strict";
 import {
   balance, brouillonsDeLExercice, compteDeResultat, exerciceParDefaut, exercicesProposes, grandLivre,
   journal, nomDuResultat, periodesDe, syntheseTVA,
-} from "../../app/ressources/app/logique/rapports.js";
-import { correspond, preparerRecherche, texteRecherche } from "../../app/ressources/app/logique/recherche.js";
+} from "../../page/logic/rapports.js";
+import { correspond, preparerRecherche, texteRecherche } from "../../page/logic/recherche.js";
 import {
   lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesTVA,
-} from "../../app/ressources/app/logique/rapports-csv.js";
+} from "../../page/logic/rapports-csv.js";
 
 const EXERCICE = { debut: "2025-01-01", cloture: "2025-12-31" };
 

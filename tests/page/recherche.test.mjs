@@ -2,8 +2,8 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   correspond, filtrerEcritures, normaliserRecherche, preparerRecherche, termesRecherche, texteRecherche,
-} from "../../app/ressources/app/logique/recherche.js";
-import { sansAccents } from "../../app/ressources/app/logique/accents.js";
+} from "../../page/logic/recherche.js";
+import { sansAccents } from "../../page/logic/accents.js";
 
 describe("texts made comparable", () => {
   const cas = [

@@ -2,11 +2,11 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   anneesDesRegistres, livreDesRecettes, registreDesAchats, trimestreDe,
-} from "../../app/ressources/app/logique/registres.js";
+} from "../../page/logic/registres.js";
 import {
   ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureLibre, ecritureVente, enregistrerBrouillon, validerEcriture,
-} from "../../app/ressources/app/logique/ecritures.js";
-import { nouvelleEntreprise } from "../../app/ressources/app/logique/dossiers.js";
+} from "../../page/logic/ecritures.js";
+import { nouvelleEntreprise } from "../../page/logic/dossiers.js";
 
 describe("quarters", () => {
   const bornes = [

@@ -3,9 +3,9 @@ import assert from "node:assert/strict";
 import {
   formaterValeur, groupeDe, lireValeur, memeValeur, regrouper, tailleDesMots, tailleReconnue, tauxProbable, texteDuGroupe,
   typeDuDocument, verifierSaisie, versMotsDOrigine,
-} from "../../app/ressources/app/logique/saisie-facture.js";
-import { extraireFacture } from "../../app/ressources/app/logique/extraction.js";
-import { aplatir } from "../../app/ressources/app/logique/mots.js";
+} from "../../page/logic/saisie-facture.js";
+import { extraireFacture } from "../../page/logic/extraction.js";
+import { aplatir } from "../../page/logic/mots.js";
 
 describe("the value a field finds in a piece of text", () => {
   const cas = [

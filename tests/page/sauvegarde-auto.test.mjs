@@ -2,8 +2,8 @@
 // name rules and refusals as the real one.
 import { beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { dateLocale, nomAutomatique } from "../../app/ressources/app/logique/secours.js";
-import { documentVide } from "../../app/ressources/app/logique/donnees.js";
+import { dateLocale, nomAutomatique } from "../../page/logic/secours.js";
+import { documentVide } from "../../page/logic/donnees.js";
 
 const A_NOUS = /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;
 
@@ -47,8 +47,8 @@ const natif = {
 };
 
 globalThis.window = { webkit: { messageHandlers: { stockage: { postMessage: (m) => natif.repondre(m) } } } };
-const { Etat } = await import("../../app/ressources/app/noyau/etat.js");
-const auto = await import("../../app/ressources/app/noyau/sauvegarde-auto.js");
+const { Etat } = await import("../../page/core/etat.js");
+const auto = await import("../../page/core/sauvegarde-auto.js");
 
 // Every run is "now" at this fixed moment, so that no test depends on the day it runs, nor
 // fails when midnight passes during the run.

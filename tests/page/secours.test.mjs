@@ -4,8 +4,8 @@ import {
   automatiquesASupprimer, bornerGardees, dateLocale, decrireSauvegarde, etatEnMots, lireGardees,
   lireSauvegarde, nomAutomatique, nomAvantMaj, nomAvantRestauration, preparerRestauration, resumerDonnees,
   trierSauvegardes,
-} from "../../app/ressources/app/logique/secours.js";
-import { DonneesRefusees, VERSION_DONNEES } from "../../app/ressources/app/logique/donnees.js";
+} from "../../page/logic/secours.js";
+import { DonneesRefusees, VERSION_DONNEES } from "../../page/logic/donnees.js";
 
 // The native side's own test of the names it lets the page write, delete or set aside.
 const A_NOUS = /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;

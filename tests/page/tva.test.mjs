@@ -2,7 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   formaterTaux, lireTaux, recapitulerParTaux, TAUX_FRANCE, ventilerDepuisHT, ventilerDepuisTTC,
-} from "../../app/ressources/app/logique/tva.js";
+} from "../../page/logic/tva.js";
 
 describe("splitting an amount by its VAT rate", () => {
   // [taux, HT, TVA, TTC], checked by hand

@@ -7,8 +7,8 @@
 // save, only once something may have changed: the folder chosen again, another day, or a few
 // minutes gone by, so that a key plugged back in is noticed.
 
-import { ecrireDonnees } from "../logique/donnees.js";
-import { automatiquesASupprimer, dateLocale, nomAutomatique } from "../logique/secours.js";
+import { ecrireDonnees } from "../logic/donnees.js";
+import { automatiquesASupprimer, dateLocale, nomAutomatique } from "../logic/secours.js";
 import { appeler } from "./pont.js";
 
 const ATTENTE_DOSSIER_MS = 10 * 60 * 1000;

@@ -5,20 +5,20 @@
 //   #ecritures?nouvelle=achat   a new entry of that nature ("libre" for free double entry)
 //   #ecritures?id=…             one entry: editable while a draft, read-only once validated
 
-import { action, annoncer, champ, el, remplacer } from "../noyau/dom.js";
-import { nouvelIdentifiant } from "../noyau/etat.js";
-import { confirmer } from "../noyau/confirmer.js";
-import { formaterMontant } from "../logique/argent.js";
-import { formaterEntier } from "../logique/fichiers.js";
-import { formaterTaux, TAUX_FRANCE } from "../logique/tva.js";
-import { aujourdhuiIso } from "../logique/dossiers.js";
-import { listerComptes } from "../logique/pcg.js";
+import { action, annoncer, champ, el, remplacer } from "../core/dom.js";
+import { nouvelIdentifiant } from "../core/etat.js";
+import { confirmer } from "../core/confirmer.js";
+import { formaterMontant } from "../logic/argent.js";
+import { formaterEntier } from "../logic/fichiers.js";
+import { formaterTaux, TAUX_FRANCE } from "../logic/tva.js";
+import { aujourdhuiIso } from "../logic/dossiers.js";
+import { listerComptes } from "../logic/pcg.js";
 import {
   ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureLibre, ecritureVente, enregistrerBrouillon,
   MODES_REGLEMENT, NATURES, ordonnerEcritures, supprimerBrouillon, totauxEcriture, validerEcriture,
-} from "../logique/ecritures.js";
-import { filtrerEcritures, texteRecherche } from "../logique/recherche.js";
-import { afficherDate, lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../logique/saisie.js";
+} from "../logic/ecritures.js";
+import { filtrerEcritures, texteRecherche } from "../logic/recherche.js";
+import { afficherDate, lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../logic/saisie.js";
 
 const PAR_PAGE = 100;
 const ATTENTE_FILTRE = 150;

@@ -2,12 +2,12 @@
 // register, each with its totals per quarter and for the year. Both are read from the validated
 // entries; nothing is typed here.
 
-import { appeler } from "../noyau/pont.js";
-import { action, champ, el, remplacer } from "../noyau/dom.js";
-import { formaterMontant } from "../logique/argent.js";
-import { aujourdhuiIso } from "../logique/dossiers.js";
-import { anneesDesRegistres, livreDesRecettes, registreDesAchats } from "../logique/registres.js";
-import { afficherDate } from "../logique/saisie.js";
+import { appeler } from "../core/pont.js";
+import { action, champ, el, remplacer } from "../core/dom.js";
+import { formaterMontant } from "../logic/argent.js";
+import { aujourdhuiIso } from "../logic/dossiers.js";
+import { anneesDesRegistres, livreDesRecettes, registreDesAchats } from "../logic/registres.js";
+import { afficherDate } from "../logic/saisie.js";
 
 const TRIMESTRES = ["1er trimestre (janvier à mars)", "2e trimestre (avril à juin)", "3e trimestre (juillet à septembre)", "4e trimestre (octobre à décembre)"];
 

@@ -3,15 +3,15 @@
 // pointer) so that the preview lights its words, and takes a clicked word into the field last
 // focused.
 
-import { champ, el, erreurPres } from "../noyau/dom.js";
-import { ajouter, formaterMontant, lireMontant, sommer } from "../logique/argent.js";
-import { formaterIban } from "../logique/identifiants.js";
-import { reference } from "../logique/mots.js";
-import { listerComptes } from "../logique/pcg.js";
-import { formaterTaux } from "../logique/tva.js";
+import { champ, el, erreurPres } from "../core/dom.js";
+import { ajouter, formaterMontant, lireMontant, sommer } from "../logic/argent.js";
+import { formaterIban } from "../logic/identifiants.js";
+import { reference } from "../logic/mots.js";
+import { listerComptes } from "../logic/pcg.js";
+import { formaterTaux } from "../logic/tva.js";
 import {
   formaterValeur, groupeDe, lireAutourDuMot, memeValeur, SORTES, TAUX_PROPOSES, tauxProbable, texteDuGroupe,
-} from "../logique/saisie-facture.js";
+} from "../logic/saisie-facture.js";
 
 // The kind of value of each field of the form ("ht-1" is an amount like "ht").
 function sorteDuChamp(cleChamp) {

@@ -1,14 +1,14 @@
 // The reports of the current company over one financial year, "#rapports?rapport=<id>": each can
 // be printed and saved as CSV; the last one exports the legal entries file.
 
-import { action, annoncer, champ, el, remplacer } from "../noyau/dom.js";
-import { appeler, texteVersBase64 } from "../noyau/pont.js";
-import { ecrireAdresse } from "../noyau/vues.js";
-import { ecrireCSV, nomFichierCSV } from "../logique/csv.js";
-import { dateLocaleIso } from "../logique/dates.js";
-import { exporterFEC } from "../logique/fec.js";
-import { formaterEntier } from "../logique/fichiers.js";
-import { RAPPORTS, brouillonsDeLExercice, exerciceParDefaut, exercicesProposes } from "../logique/rapports.js";
+import { action, annoncer, champ, el, remplacer } from "../core/dom.js";
+import { appeler, texteVersBase64 } from "../core/pont.js";
+import { ecrireAdresse } from "../core/vues.js";
+import { ecrireCSV, nomFichierCSV } from "../logic/csv.js";
+import { dateLocaleIso } from "../logic/dates.js";
+import { exporterFEC } from "../logic/fec.js";
+import { formaterEntier } from "../logic/fichiers.js";
+import { RAPPORTS, brouillonsDeLExercice, exerciceParDefaut, exercicesProposes } from "../logic/rapports.js";
 import {
   date, dessinerBalance, dessinerGrandLivre, dessinerJournal, dessinerResultat, dessinerTVA,
 } from "./rapports-tables.js";

@@ -3,19 +3,19 @@
 // attached, the purchase entry recorded and validated, and the document filed in the company's
 // folder of received invoices.
 
-import { action, annoncer, el, erreurPres, remplacer } from "../noyau/dom.js";
-import { nouvelIdentifiant } from "../noyau/etat.js";
-import { appeler, versBase64 } from "../noyau/pont.js";
-import { confirmer } from "../noyau/confirmer.js";
-import { formaterMontant } from "../logique/argent.js";
-import { formaterDateFrancaise } from "../logique/dates.js";
-import { aujourdhuiIso } from "../logique/dossiers.js";
-import { doublonsProbables } from "../logique/doublons.js";
-import { ecritureAchat, validerEcriture } from "../logique/ecritures.js";
-import { extraireFacture } from "../logique/extraction.js";
-import { appliquerMemoire, positionsConfirmees, reconnaitreFournisseur, retenir } from "../logique/memoire.js";
-import { aplatir } from "../logique/mots.js";
-import { regrouper, SORTES, typeDuDocument, verifierSaisie, versMotsDOrigine } from "../logique/saisie-facture.js";
+import { action, annoncer, el, erreurPres, remplacer } from "../core/dom.js";
+import { nouvelIdentifiant } from "../core/etat.js";
+import { appeler, versBase64 } from "../core/pont.js";
+import { confirmer } from "../core/confirmer.js";
+import { formaterMontant } from "../logic/argent.js";
+import { formaterDateFrancaise } from "../logic/dates.js";
+import { aujourdhuiIso } from "../logic/dossiers.js";
+import { doublonsProbables } from "../logic/doublons.js";
+import { ecritureAchat, validerEcriture } from "../logic/ecritures.js";
+import { extraireFacture } from "../logic/extraction.js";
+import { appliquerMemoire, positionsConfirmees, reconnaitreFournisseur, retenir } from "../logic/memoire.js";
+import { aplatir } from "../logic/mots.js";
+import { regrouper, SORTES, typeDuDocument, verifierSaisie, versMotsDOrigine } from "../logic/saisie-facture.js";
 import { Apercu } from "./facture-apercu.js";
 import { Formulaire } from "./facture-formulaire.js";
 

@@ -3,16 +3,16 @@
 // (entries without their document, documents without an entry).
 // Parameter: `document` opens that document's preview at once.
 
-import { formaterMontant } from "../logique/argent.js";
+import { formaterMontant } from "../logic/argent.js";
 import {
   documentsSansEcriture, ecrituresParDocument, ecrituresSansDocument, libelleEcriture, montantEcriture,
   retirerDocument,
-} from "../logique/completude.js";
-import { formaterDateFrancaise } from "../logique/dates.js";
-import { formaterEntier, formaterTaille, genreDocument, maniereApercu } from "../logique/fichiers.js";
-import { confirmer } from "../noyau/confirmer.js";
-import { action, annoncer, el, remplacer } from "../noyau/dom.js";
-import { appeler, depuisBase64 } from "../noyau/pont.js";
+} from "../logic/completude.js";
+import { formaterDateFrancaise } from "../logic/dates.js";
+import { formaterEntier, formaterTaille, genreDocument, maniereApercu } from "../logic/fichiers.js";
+import { confirmer } from "../core/confirmer.js";
+import { action, annoncer, el, remplacer } from "../core/dom.js";
+import { appeler, depuisBase64 } from "../core/pont.js";
 
 const NATURES = { achat: "Achat", vente: "Vente", depense: "Dépense", encaissement: "Encaissement", libre: "Écriture libre" };
 

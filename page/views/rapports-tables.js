@@ -3,15 +3,15 @@
 // table) and `preparerImpression(progression)` makes sure that printing shows the whole report,
 // resolving to false when the report was drawn again meanwhile.
 
-import { champ, el, remplacer } from "../noyau/dom.js";
-import { formaterMontant } from "../logique/argent.js";
-import { formaterDateFrancaise } from "../logique/dates.js";
-import { formaterEntier } from "../logique/fichiers.js";
+import { champ, el, remplacer } from "../core/dom.js";
+import { formaterMontant } from "../logic/argent.js";
+import { formaterDateFrancaise } from "../logic/dates.js";
+import { formaterEntier } from "../logic/fichiers.js";
 import {
   MENTION_FRANCHISE, balance, compteDeResultat, grandLivre, journal, nomDuResultat, syntheseTVA, totaliser,
-} from "../logique/rapports.js";
-import { correspond, preparerRecherche, texteRecherche } from "../logique/recherche.js";
-import { lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesTVA } from "../logique/rapports-csv.js";
+} from "../logic/rapports.js";
+import { correspond, preparerRecherche, texteRecherche } from "../logic/recherche.js";
+import { lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesTVA } from "../logic/rapports-csv.js";
 
 // Entries, or ledger rows, drawn at a time: enough to fill a few screens while keeping each
 // redraw of the journal's filter, whose cost is mostly the layout of the rows drawn, far below a

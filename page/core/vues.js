@@ -4,14 +4,14 @@
 // `pourRegimes` limits a view to some company regimes.
 
 export const VUES = Object.freeze([
-  { id: "dossier", titre: "Dossier", module: "../vues/dossier.js" },
-  { id: "facture", titre: "Facture reçue", module: "../vues/facture.js", avecEntreprise: true },
-  { id: "ecritures", titre: "Écritures", module: "../vues/ecritures.js", avecEntreprise: true },
-  { id: "registres", titre: "Registres", module: "../vues/registres.js", avecEntreprise: true, pourRegimes: ["micro"] },
-  { id: "rapports", titre: "Rapports", module: "../vues/rapports.js", avecEntreprise: true },
-  { id: "documents", titre: "Documents", module: "../vues/documents.js", avecEntreprise: true },
-  { id: "sauvegardes", titre: "Sauvegardes", module: "../vues/sauvegardes.js" },
-  { id: "miseajour", titre: "Mise à jour", module: "../vues/miseajour.js" },
+  { id: "dossier", titre: "Dossier", module: "../views/dossier.js" },
+  { id: "facture", titre: "Facture reçue", module: "../views/facture.js", avecEntreprise: true },
+  { id: "ecritures", titre: "Écritures", module: "../views/ecritures.js", avecEntreprise: true },
+  { id: "registres", titre: "Registres", module: "../views/registres.js", avecEntreprise: true, pourRegimes: ["micro"] },
+  { id: "rapports", titre: "Rapports", module: "../views/rapports.js", avecEntreprise: true },
+  { id: "documents", titre: "Documents", module: "../views/documents.js", avecEntreprise: true },
+  { id: "sauvegardes", titre: "Sauvegardes", module: "../views/sauvegardes.js" },
+  { id: "miseajour", titre: "Mise à jour", module: "../views/miseajour.js" },
 ]);
 
 export function vueParId(id) {

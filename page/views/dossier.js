@@ -1,14 +1,14 @@
 // The company: its identity and regimes, its financial years, its chart of accounts and journals;
 // and the creation of a new company, which then becomes the one shown.
 
-import { action, annoncer, champ, el, erreurPres, remplacer } from "../noyau/dom.js";
-import { nouvelIdentifiant } from "../noyau/etat.js";
+import { action, annoncer, champ, el, erreurPres, remplacer } from "../core/dom.js";
+import { nouvelIdentifiant } from "../core/etat.js";
 import {
   aujourdhuiIso, exerciceCivil, exerciceSuivant, lireNomEntreprise, modifierEntreprise, modifierExercices,
   nouvelleEntreprise, REGIMES, REGIMES_TVA,
-} from "../logique/dossiers.js";
-import { ajouterCompte, listerComptes, renommerCompte, supprimerCompte } from "../logique/pcg.js";
-import { afficherDate, lireDateSaisie } from "../logique/saisie.js";
+} from "../logic/dossiers.js";
+import { ajouterCompte, listerComptes, renommerCompte, supprimerCompte } from "../logic/pcg.js";
+import { afficherDate, lireDateSaisie } from "../logic/saisie.js";
 
 function choix(id, options, valeur) {
   const select = el("select", { id }, Object.entries(options).map(([cle, titre]) => el("option", { value: cle }, titre)));

@@ -1,17 +1,17 @@
 // Backups: the chosen folder and its state, a backup on request, how many automatic backups to
 // keep, and the list of backups with their restore and deletion.
 
-import { ecrireDonnees } from "../logique/donnees.js";
+import { ecrireDonnees } from "../logic/donnees.js";
 import {
   GARDEES_MAX, GARDEES_MIN, bornerGardees, dateLocale, etatEnMots, lireGardees, lireSauvegarde,
   nomAutomatique, nomAvantRestauration, preparerRestauration, resumerDonnees, trierSauvegardes,
-} from "../logique/secours.js";
-import { confirmer } from "../noyau/confirmer.js";
-import { action, annoncer, champ, el, remplacer } from "../noyau/dom.js";
-import { appeler } from "../noyau/pont.js";
+} from "../logic/secours.js";
+import { confirmer } from "../core/confirmer.js";
+import { action, annoncer, champ, el, remplacer } from "../core/dom.js";
+import { appeler } from "../core/pont.js";
 import {
   abonnerSauvegardeAuto, elaguerSauvegardes, etatSauvegardeAuto, revoirDossier, sauvegarderSiBesoin,
-} from "../noyau/sauvegarde-auto.js";
+} from "../core/sauvegarde-auto.js";
 
 function heure(moment) {
   return `${String(moment.getHours()).padStart(2, "0")}:${String(moment.getMinutes()).padStart(2, "0")}`;

@@ -1,8 +1,8 @@
 // The data document in memory, the one place that changes it. Every change is saved at once
 // through the save queue; views subscribe to be redrawn after a change.
 
-import { ecrireDonnees } from "../logique/donnees.js";
-import { FileDeSauvegarde } from "../logique/enregistrement.js";
+import { ecrireDonnees } from "../logic/donnees.js";
+import { FileDeSauvegarde } from "../logic/enregistrement.js";
 import { appeler } from "./pont.js";
 
 export class Etat {

@@ -1,10 +1,10 @@
 // Updates: the installed version, the check for a newer one and its installation. The native
 // side restarts the application by itself once the new version is in place.
 
-import { dateLocaleIso } from "../logique/dates.js";
-import { lireVerification, phraseFraicheur, phraseInstallation } from "../logique/miseajour.js";
-import { action, annoncer, el, remplacer } from "../noyau/dom.js";
-import { appeler } from "../noyau/pont.js";
+import { dateLocaleIso } from "../logic/dates.js";
+import { lireVerification, phraseFraicheur, phraseInstallation } from "../logic/miseajour.js";
+import { action, annoncer, el, remplacer } from "../core/dom.js";
+import { appeler } from "../core/pont.js";
 
 // The installed version: from the bundle (version.json, written by the build), then from each
 // check's reply; kept for the whole run.

@@ -4,8 +4,8 @@
 // engine does not decode, a PDF the renderer refuses), its words are written on a blank page at
 // their places instead.
 
-import { el, remplacer } from "../noyau/dom.js";
-import { tailleDesMots, tailleReconnue } from "../logique/saisie-facture.js";
+import { el, remplacer } from "../core/dom.js";
+import { tailleDesMots, tailleReconnue } from "../logic/saisie-facture.js";
 
 // The renderer is a classic script that defines `pdfjsLib`; it is loaded on the first PDF only.
 // Its parsing runs in a worker from the same origin (the page's rules allow no other, and no

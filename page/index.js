@@ -1,11 +1,11 @@
 // Starts the page: loads the data, then shows the navigation and the view named in the address.
 
-import { DonneesRefusees, documentVide, lireDonnees } from "./logique/donnees.js";
-import { appeler } from "./noyau/pont.js";
-import { Etat } from "./noyau/etat.js";
-import { el, remplacer } from "./noyau/dom.js";
-import { VUES, ecrireAdresse, lireAdresse, vueParId } from "./noyau/vues.js";
-import { sauvegarderSiBesoin } from "./noyau/sauvegarde-auto.js";
+import { DonneesRefusees, documentVide, lireDonnees } from "./logic/donnees.js";
+import { appeler } from "./core/pont.js";
+import { Etat } from "./core/etat.js";
+import { el, remplacer } from "./core/dom.js";
+import { VUES, ecrireAdresse, lireAdresse, vueParId } from "./core/vues.js";
+import { sauvegarderSiBesoin } from "./core/sauvegarde-auto.js";
 
 const zoneVue = document.getElementById("vue");
 const navigation = document.getElementById("navigation");
