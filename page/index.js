@@ -53,7 +53,7 @@ async function afficher() {
   dessinerNavigation(vue.id);
   document.title = `${vue.titre} — Tessane`;
   try {
-    const module = await import(vue.module.replace("../", "./"));
+    const module = await vue.charger();
     if (numero !== affichage) return;
     remplacer(zoneVue);
     zoneVue.dataset.vue = vue.id;

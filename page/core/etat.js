@@ -71,10 +71,3 @@ export class Etat {
     return () => this.abonnes.delete(rappel);
   }
 }
-
-// Identifiers for entries, documents and companies: unique within the data, safe as attached-file
-// identifiers (letters, digits and "-").
-export function nouvelIdentifiant(prefixe) {
-  const aleatoire = crypto.getRandomValues(new Uint32Array(2));
-  return `${prefixe}-${Date.now().toString(36)}-${aleatoire[0].toString(36)}${aleatoire[1].toString(36)}`;
-}

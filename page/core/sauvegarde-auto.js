@@ -8,8 +8,9 @@
 // minutes gone by, so that a key plugged back in is noticed.
 
 import { ecrireDonnees } from "../logic/donnees.js";
-import { automatiquesASupprimer, dateLocale, nomAutomatique } from "../logic/secours.js";
+import { automatiquesASupprimer, nomAutomatique } from "../logic/secours.js";
 import { appeler } from "./pont.js";
+import { dateLocaleIso } from "../logic/dates.js";
 
 const ATTENTE_DOSSIER_MS = 10 * 60 * 1000;
 
@@ -43,14 +44,14 @@ export function revoirDossier() {
 }
 
 function faiteAujourdhui(etat, maintenant) {
-  return etat.doc.reglages?.derniereSauvegarde === dateLocale(maintenant);
+  return etat.doc.reglages?.derniereSauvegarde === dateLocaleIso(maintenant);
 }
 
 function attendreLeDossier(maintenant) {
   if (pasPret === null || pasPret.choix !== choix) return false;
   const ecoule = maintenant.getTime() - pasPret.moment.getTime();
   // A clock set back counts as time gone by.
-  return dateLocale(pasPret.moment) === dateLocale(maintenant) && ecoule >= 0 && ecoule < ATTENTE_DOSSIER_MS;
+  return dateLocaleIso(pasPret.moment) === dateLocaleIso(maintenant) && ecoule >= 0 && ecoule < ATTENTE_DOSSIER_MS;
 }
 
 async function dossierPret(maintenant) {
@@ -76,7 +77,7 @@ async function sauvegarder(etat, maintenant) {
   // A failure to save the date is already shown in the footer; the backup itself is written.
   await etat.modifier((doc) => {
     doc.reglages ??= {};
-    doc.reglages.derniereSauvegarde = dateLocale(maintenant);
+    doc.reglages.derniereSauvegarde = dateLocaleIso(maintenant);
   }).catch(() => {});
   await elaguer(etat);
   return true;

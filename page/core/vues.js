@@ -1,17 +1,17 @@
-// The views of the page, in the order of the navigation. Each module exports
-// afficher(conteneur, contexte) and may return a function that tears the view down.
+// The views of the page, in the order of the navigation. `charger` imports a view's module, which
+// exports afficher(conteneur, contexte) and may return a function that tears the view down.
 //   contexte = { etat, naviguer(id, parametres), parametres }
 // `pourRegimes` limits a view to some company regimes.
 
 export const VUES = Object.freeze([
-  { id: "dossier", titre: "Dossier", module: "../views/dossier.js" },
-  { id: "facture", titre: "Facture reçue", module: "../views/facture.js", avecEntreprise: true },
-  { id: "ecritures", titre: "Écritures", module: "../views/ecritures.js", avecEntreprise: true },
-  { id: "registres", titre: "Registres", module: "../views/registres.js", avecEntreprise: true, pourRegimes: ["micro"] },
-  { id: "rapports", titre: "Rapports", module: "../views/rapports.js", avecEntreprise: true },
-  { id: "documents", titre: "Documents", module: "../views/documents.js", avecEntreprise: true },
-  { id: "sauvegardes", titre: "Sauvegardes", module: "../views/sauvegardes.js" },
-  { id: "miseajour", titre: "Mise à jour", module: "../views/miseajour.js" },
+  { id: "dossier", titre: "Dossier", charger: () => import("../views/dossier.js") },
+  { id: "facture", titre: "Facture reçue", charger: () => import("../views/facture.js"), avecEntreprise: true },
+  { id: "ecritures", titre: "Écritures", charger: () => import("../views/ecritures.js"), avecEntreprise: true },
+  { id: "registres", titre: "Registres", charger: () => import("../views/registres.js"), avecEntreprise: true, pourRegimes: ["micro"] },
+  { id: "rapports", titre: "Rapports", charger: () => import("../views/rapports.js"), avecEntreprise: true },
+  { id: "documents", titre: "Documents", charger: () => import("../views/documents.js"), avecEntreprise: true },
+  { id: "sauvegardes", titre: "Sauvegardes", charger: () => import("../views/sauvegardes.js") },
+  { id: "miseajour", titre: "Mise à jour", charger: () => import("../views/miseajour.js") },
 ]);
 
 export function vueParId(id) {

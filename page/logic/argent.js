@@ -11,7 +11,8 @@ const MOINS = /^[-\u2212\u2013]/;
 
 export class MontantInvalide extends Error {}
 
-function verifier(centimes) {
+// Throws unless `centimes` is a safe integer: no computation may lose precision silently.
+export function verifierCentimes(centimes) {
   if (!Number.isSafeInteger(centimes)) {
     throw new MontantInvalide("Montant hors des limites permises.");
   }
@@ -59,33 +60,12 @@ export function lireMontant(texte) {
   return null;
 }
 
-function chiffres(centimes) {
-  verifier(centimes);
-  const absolu = String(Math.abs(centimes)).padStart(3, "0");
-  return { signe: centimes < 0 ? "-" : "", entiers: absolu.slice(0, -2), decimales: absolu.slice(-2) };
-}
-
-// "1234,56": decimal comma, no grouping; the form of exported files.
-export function formaterDecimal(centimes) {
-  const { signe, entiers, decimales } = chiffres(centimes);
-  return `${signe}${entiers},${decimales}`;
-}
-
-// "1 234,56 €" in French typography: narrow no-break space between thousands, no-break space
-// before the euro sign, and a true minus sign. Without the sign when `avecSymbole` is false.
-export function formaterMontant(centimes, { avecSymbole = true } = {}) {
-  const { signe, entiers, decimales } = chiffres(centimes);
-  const groupes = entiers.replace(/\B(?=(\d{3})+$)/g, "\u202F");
-  const texte = `${signe === "-" ? "\u2212" : ""}${groupes},${decimales}`;
-  return avecSymbole ? `${texte}\u00A0€` : texte;
-}
-
 export function ajouter(a, b) {
-  return verifier(verifier(a) + verifier(b));
+  return verifierCentimes(verifierCentimes(a) + verifierCentimes(b));
 }
 
 export function soustraire(a, b) {
-  return verifier(verifier(a) - verifier(b));
+  return verifierCentimes(verifierCentimes(a) - verifierCentimes(b));
 }
 
 export function sommer(montants) {
@@ -97,7 +77,7 @@ export function sommer(montants) {
 // centimes × numerateur / denominateur, rounded to the nearest cent, halves away from zero
 // (the usual commercial rounding: 0,125 € → 0,13 €; −0,125 € → −0,13 €).
 export function appliquerRapport(centimes, numerateur, denominateur) {
-  verifier(centimes);
+  verifierCentimes(centimes);
   if (!Number.isSafeInteger(numerateur) || !Number.isSafeInteger(denominateur) || denominateur <= 0) {
     throw new MontantInvalide("Rapport invalide.");
   }

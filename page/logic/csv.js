@@ -4,7 +4,7 @@
 //
 // Cells: a text is written as it is; a number is an amount in cents; null or undefined is empty.
 
-import { formaterDecimal } from "./argent.js";
+import { formaterDecimal } from "./formats.js";
 
 const SEPARATEUR = ";";
 const FIN_DE_LIGNE = "\r\n";

@@ -90,9 +90,6 @@ export function dateIsoValide(texte) {
   return jourUTC(texte) !== null;
 }
 
-// Today in the user's time zone, as "AAAA-MM-JJ".
-export const aujourdhuiIso = dateLocaleIso;
-
 export function exerciceCivil(annee) {
   return { debut: `${annee}-01-01`, cloture: `${annee}-12-31` };
 }
@@ -151,7 +148,7 @@ export function verifierExercices(exercices, ecritures = []) {
 // A new company with the standard chart and journals; `autres` are the companies already kept.
 // fiche = { id, nom, siren, regime, tva, exercices? } (texts as typed; exercices default to the
 // calendar year of `aujourdhui`).
-export function nouvelleEntreprise(fiche, autres, aujourdhui = aujourdhuiIso()) {
+export function nouvelleEntreprise(fiche, autres, aujourdhui = dateLocaleIso()) {
   const nom = lireNomEntreprise(fiche.nom);
   verifierNomLibre(nom, autres, fiche.id);
   return {

@@ -2,9 +2,9 @@
 // or the same supplier, date and amount, or the very same file already attached (its SHA-256,
 // kept on the document record as `empreinte`). These are warnings: the user may go on.
 
-import { formaterMontant } from "./argent.js";
 import { formaterDateFrancaise } from "./dates.js";
 import { cleFournisseur } from "./memoire.js";
+import { formaterMontant } from "./formats.js";
 
 const NATURES_FOURNISSEUR = new Set(["achat", "depense"]);
 

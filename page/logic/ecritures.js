@@ -39,11 +39,13 @@
 //   ordonnerEcritures(ecritures) drafts first by date, then validated entries by number
 //   (recherche.js finds entries by what the user types).
 
-import { ajouter, formaterMontant, sommer } from "./argent.js";
+import { ajouter, sommer } from "./argent.js";
 import { formaterTaux, recapitulerParTaux } from "./tva.js";
 import { COMPTES_USUELS, trouverCompte } from "./pcg.js";
 import { dateIsoValide, exerciceDe } from "./dossiers.js";
 import { SaisieRefusee } from "./refus.js";
+import { formaterMontant } from "./formats.js";
+import { nouvelIdentifiant } from "./identifiants.js";
 
 export { SaisieRefusee };
 
@@ -67,15 +69,6 @@ const CHIFFRES_NUMERO = 6;
 
 export function formaterNumero(n) {
   return String(n).padStart(CHIFFRES_NUMERO, "0");
-}
-
-let compteurIdentifiants = 0;
-
-// Unique within the data and safe as an identifier of attached files ([a-z0-9-]).
-export function identifiantEcriture() {
-  compteurIdentifiants += 1;
-  const hasard = Math.floor(Math.random() * 36 ** 6).toString(36);
-  return `ecriture-${Date.now().toString(36)}-${compteurIdentifiants.toString(36)}${hasard}`;
 }
 
 // --- Building -----------------------------------------------------------------------------
@@ -150,7 +143,7 @@ function verifierComptesDeClasse(entreprise, saisie, compteParDefaut, classe, qu
 function entete(nature, { id, date, piece, libelle }, tiers, journal) {
   if (!dateIsoValide(date)) throw new SaisieRefusee("Indiquez une date valable.");
   const ecriture = {
-    id: id ?? identifiantEcriture(),
+    id: id ?? nouvelIdentifiant("ecriture"),
     nature,
     journal,
     date,

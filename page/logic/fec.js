@@ -26,9 +26,10 @@
 // Entries dated outside the year are left out; the others are listed by validation date, then
 // entry date, keeping the given order among equals.
 
-import { formaterDecimal, sommer } from "./argent.js";
+import { sommer } from "./argent.js";
 import { formaterAAAAMMJJ, formaterDateFrancaise } from "./dates.js";
 import { sirenValide, normaliserIdentifiant } from "./identifiants.js";
+import { formaterDecimal } from "./formats.js";
 
 export const COLONNES_FEC = Object.freeze([
   "JournalCode", "JournalLib", "EcritureNum", "EcritureDate", "CompteNum", "CompteLib",

@@ -2,12 +2,9 @@
 // "4,5 Mo": units are powers of 1024, one decimal digit, narrow no-break spaces between thousands
 // and a no-break space before the unit), their kind, and whether the page can show them.
 
-const UNITES = ["Ko", "Mo", "Go"];
+import { formaterEntier } from "./formats.js";
 
-// A whole number with narrow no-break spaces between thousands: "12\u202F345".
-export function formaterEntier(entiers) {
-  return String(entiers).replace(/\B(?=(\d{3})+$)/g, "\u202F");
-}
+const UNITES = ["Ko", "Mo", "Go"];
 
 // A whole number of tenths as "12,3", or "12" when the tenth is zero.
 function dixiemes(nombre) {

@@ -1,4 +1,13 @@
-// Company and bank identifiers: SIREN, SIRET, intra-community VAT number and IBAN.
+// Identifiers: those the page gives to its own records, and the company and bank identifiers
+// (SIREN, SIRET, intra-community VAT number, IBAN).
+
+// Identifiers for entries, documents and companies: unique within the data, safe as attached-file
+// identifiers (letters, digits and "-"). The time comes first so that two pages started at once
+// still differ by their random part.
+export function nouvelIdentifiant(prefixe) {
+  const aleatoire = crypto.getRandomValues(new Uint32Array(2));
+  return `${prefixe}-${Date.now().toString(36)}-${aleatoire[0].toString(36)}${aleatoire[1].toString(36)}`;
+}
 
 // Spaces of every kind, dots and hyphens, as people and invoices group the digits.
 const SEPARATEURS = /[\s\u00A0\u202F.\-]/g;

@@ -9,8 +9,8 @@
 // do not (an entry changed is a new object), so only the entries' texts are kept.
 
 import { sansAccents } from "./accents.js";
-import { formaterDecimal } from "./argent.js";
 import { NATURES, totauxEcriture } from "./ecritures.js";
+import { formaterDecimal } from "./formats.js";
 
 
 // Each non-ASCII character met, simplified once: a few dozen kinds in French texts.

@@ -3,12 +3,13 @@
 // purchase entry is built. Amounts are integer cents; dates "AAAA-MM-JJ"; rates in hundredths of
 // a percent (2000 = 20 %).
 
-import { ajouter, formaterMontant, lireMontant, sommer } from "./argent.js";
+import { ajouter, lireMontant, sommer } from "./argent.js";
 import { formaterDateFrancaise, lireDate, MOTIF_DATE_DANS_TEXTE } from "./dates.js";
 import { formaterIban, ibanValide, normaliserIban } from "./identifiants.js";
 import { aplatir, memeLigne } from "./mots.js";
 import { formaterTaux, TAUX_FRANCE, ventilerDepuisHT, ventilerDepuisTTC } from "./tva.js";
 import { sansAccents } from "./accents.js";
+import { formaterMontant } from "./formats.js";
 
 // The fields read from the document, by the kind of value they hold.
 export const SORTES = Object.freeze({

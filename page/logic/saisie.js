@@ -1,8 +1,9 @@
 // What the user types in the forms, read into the data's forms (cents, ISO dates) or refused
 // with a sentence naming the field.
 
-import { formaterMontant, lireMontant } from "./argent.js";
-import { formaterDateFrancaise, lireDate } from "./dates.js";
+import { lireMontant } from "./argent.js";
+import { lireDate } from "./dates.js";
+import { formaterMontant } from "./formats.js";
 import { SaisieRefusee } from "./refus.js";
 
 // "12/03/2025", "12 mars 2025", "2025-03-12" → "2025-03-12".
@@ -12,14 +13,6 @@ export function lireDateSaisie(texte, quoi = "La date") {
   const iso = lireDate(t);
   if (iso === null) throw new SaisieRefusee(`${quoi} « ${t} » n’est pas une date valable (jj/mm/aaaa).`);
   return iso;
-}
-
-export function afficherDate(iso) {
-  try {
-    return formaterDateFrancaise(iso);
-  } catch {
-    return String(iso ?? "");
-  }
 }
 
 // An amount in cents, refused when illegible or negative; "" gives `siVide` when it is given.

@@ -7,7 +7,7 @@
 
 import { dateLocaleIso, formaterDateFrancaise } from "./dates.js";
 import { DonneesRefusees, FormeRefusee, lireDonnees } from "./donnees.js";
-import { formaterEntier } from "./fichiers.js";
+import { formaterEntier } from "./formats.js";
 
 export const GARDEES_MIN = 1;
 export const GARDEES_MAX = 365;
@@ -40,15 +40,12 @@ function deux(n) {
   return String(n).padStart(2, "0");
 }
 
-// The local calendar date of a moment, "AAAA-MM-JJ".
-export const dateLocale = dateLocaleIso;
-
 function horodatage(moment) {
-  return `${dateLocale(moment)}-${deux(moment.getHours())}${deux(moment.getMinutes())}${deux(moment.getSeconds())}`;
+  return `${dateLocaleIso(moment)}-${deux(moment.getHours())}${deux(moment.getMinutes())}${deux(moment.getSeconds())}`;
 }
 
 export function nomAutomatique(moment) {
-  return `vemo-auto-${dateLocale(moment)}.json`;
+  return `vemo-auto-${dateLocaleIso(moment)}.json`;
 }
 
 export function nomAvantMaj(moment) {
@@ -142,7 +139,7 @@ function quandSauvegarde(derniere, aujourdhui) {
   if (derniere === aujourdhui) return "aujourd’hui";
   const hier = new Date(`${aujourdhui}T12:00:00`);
   hier.setDate(hier.getDate() - 1);
-  if (derniere === dateLocale(hier)) return "hier";
+  if (derniere === dateLocaleIso(hier)) return "hier";
   return `le ${dateLisible(derniere)}`;
 }
 

@@ -3,26 +3,16 @@
 // (entries without their document, documents without an entry).
 // Parameter: `document` opens that document's preview at once.
 
-import { formaterMontant } from "../logic/argent.js";
 import {
   documentsSansEcriture, ecrituresParDocument, ecrituresSansDocument, libelleEcriture, montantEcriture,
   retirerDocument,
 } from "../logic/completude.js";
-import { formaterDateFrancaise } from "../logic/dates.js";
-import { formaterEntier, formaterTaille, genreDocument, maniereApercu } from "../logic/fichiers.js";
+import { formaterTaille, genreDocument, maniereApercu } from "../logic/fichiers.js";
 import { confirmer } from "../core/confirmer.js";
 import { action, annoncer, el, remplacer } from "../core/dom.js";
 import { appeler, depuisBase64 } from "../core/pont.js";
-
-const NATURES = { achat: "Achat", vente: "Vente", depense: "Dépense", encaissement: "Encaissement", libre: "Écriture libre" };
-
-function dateLisible(iso) {
-  try {
-    return formaterDateFrancaise(iso);
-  } catch {
-    return iso ?? "";
-  }
-}
+import { afficherDate, formaterEntier, formaterMontant } from "../logic/formats.js";
+import { NATURES } from "../logic/ecritures.js";
 
 function tailleLisible(octets) {
   return Number.isSafeInteger(octets) && octets >= 0 ? formaterTaille(octets) : "";
@@ -211,7 +201,7 @@ export function afficher(conteneur, { etat, parametres }) {
         doc.classement ? el("small", { class: "documents-classement" }, `Classé dans ${doc.classement}`) : null),
       el("td", {}, genreDocument(doc.type, doc.nom)),
       el("td", { class: "montant" }, tailleLisible(doc.taille)),
-      el("td", {}, dateLisible(doc.ajout)),
+      el("td", {}, afficherDate(doc.ajout)),
       cellulesEcritures(doc),
       boutons(doc, i)));
     const table = el("table", { id: "documents-liste" },
@@ -261,7 +251,7 @@ export function afficher(conteneur, { etat, parametres }) {
       bouton.addEventListener("click", () => voir(bouton, doc));
       return el("tr", {},
         el("td", {}, doc.nom || "(sans nom)"),
-        el("td", {}, dateLisible(doc.ajout)),
+        el("td", {}, afficherDate(doc.ajout)),
         el("td", {}, bouton));
     });
     return [el("div", { class: "tableau" }, el("table", {},

@@ -2,13 +2,15 @@
 // and the creation of a new company, which then becomes the one shown.
 
 import { action, annoncer, champ, el, erreurPres, remplacer } from "../core/dom.js";
-import { nouvelIdentifiant } from "../core/etat.js";
+import { nouvelIdentifiant } from "../logic/identifiants.js";
 import {
-  aujourdhuiIso, exerciceCivil, exerciceSuivant, lireNomEntreprise, modifierEntreprise, modifierExercices,
+  exerciceCivil, exerciceSuivant, lireNomEntreprise, modifierEntreprise, modifierExercices,
   nouvelleEntreprise, REGIMES, REGIMES_TVA,
 } from "../logic/dossiers.js";
 import { ajouterCompte, listerComptes, renommerCompte, supprimerCompte } from "../logic/pcg.js";
-import { afficherDate, lireDateSaisie } from "../logic/saisie.js";
+import { lireDateSaisie } from "../logic/saisie.js";
+import { dateLocaleIso } from "../logic/dates.js";
+import { afficherDate } from "../logic/formats.js";
 
 function choix(id, options, valeur) {
   const select = el("select", { id }, Object.entries(options).map(([cle, titre]) => el("option", { value: cle }, titre)));
@@ -60,7 +62,7 @@ function fiche(c) {
 function formulaireCreation(contexte, premier) {
   const { etat, naviguer } = contexte;
   const c = champsIdentite(null);
-  const annee = exerciceCivil(aujourdhuiIso().slice(0, 4));
+  const annee = exerciceCivil(dateLocaleIso().slice(0, 4));
   const debut = texteSaisi("dossier-debut", afficherDate(annee.debut), { placeholder: "jj/mm/aaaa", class: "saisie-date" });
   const cloture = texteSaisi("dossier-cloture", afficherDate(annee.cloture), { placeholder: "jj/mm/aaaa", class: "saisie-date" });
   const creer = el("button", { type: "submit", id: "dossier-creer" }, "Créer le dossier");

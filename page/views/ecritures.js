@@ -6,19 +6,18 @@
 //   #ecritures?id=…             one entry: editable while a draft, read-only once validated
 
 import { action, annoncer, champ, el, remplacer } from "../core/dom.js";
-import { nouvelIdentifiant } from "../core/etat.js";
+import { nouvelIdentifiant } from "../logic/identifiants.js";
 import { confirmer } from "../core/confirmer.js";
-import { formaterMontant } from "../logic/argent.js";
-import { formaterEntier } from "../logic/fichiers.js";
 import { formaterTaux, TAUX_FRANCE } from "../logic/tva.js";
-import { aujourdhuiIso } from "../logic/dossiers.js";
 import { listerComptes } from "../logic/pcg.js";
 import {
   ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureLibre, ecritureVente, enregistrerBrouillon,
   MODES_REGLEMENT, NATURES, ordonnerEcritures, supprimerBrouillon, totauxEcriture, validerEcriture,
 } from "../logic/ecritures.js";
 import { filtrerEcritures, texteRecherche } from "../logic/recherche.js";
-import { afficherDate, lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../logic/saisie.js";
+import { lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../logic/saisie.js";
+import { afficherDate, formaterEntier, formaterMontant } from "../logic/formats.js";
+import { dateLocaleIso } from "../logic/dates.js";
 
 const PAR_PAGE = 100;
 const ATTENTE_FILTRE = 150;
@@ -96,7 +95,7 @@ function boutonsEnregistrement(contexte, construire) {
     naviguer("ecritures");
   }));
   valider.addEventListener("click", () => action(valider, async () => {
-    const validee = await etat.modifier((doc, e) => validerEcriture(e, construire(e), aujourdhuiIso()));
+    const validee = await etat.modifier((doc, e) => validerEcriture(e, construire(e), dateLocaleIso()));
     memoire.message = `Écriture n° ${validee.numero} validée.`;
     annoncer(memoire.message);
     naviguer("ecritures");
@@ -126,7 +125,7 @@ function formulaireGuide(contexte, nature) {
   const id = nouvelIdentifiant("ecriture");
 
   const tiers = avecTiersConnus(entree("saisie-tiers", "", { required: true }));
-  const date = entree("saisie-date", afficherDate(aujourdhuiIso()), { placeholder: "jj/mm/aaaa", class: "saisie-date" });
+  const date = entree("saisie-date", afficherDate(dateLocaleIso()), { placeholder: "jj/mm/aaaa", class: "saisie-date" });
   const piece = entree("saisie-piece", "", { placeholder: "n° de facture, de reçu…" });
   const libelle = entree("saisie-libelle", "", { placeholder: nature === "vente" ? "prestation, marchandise…" : "objet de l’opération" });
   const compte = modele.classe
@@ -226,7 +225,7 @@ function formulaireLignes(contexte, existante) {
   const comptes = comptesPour(entreprise, null);
 
   const journal = selection({ id: "saisie-journal" }, Object.entries(entreprise.journaux).map(([c, t]) => [c, `${c} — ${t}`]), existante?.journal ?? "OD");
-  const date = entree("saisie-date", afficherDate(existante?.date ?? aujourdhuiIso()), { placeholder: "jj/mm/aaaa", class: "saisie-date" });
+  const date = entree("saisie-date", afficherDate(existante?.date ?? dateLocaleIso()), { placeholder: "jj/mm/aaaa", class: "saisie-date" });
   const libelle = entree("saisie-libelle", existante?.libelle ?? "");
   const piece = entree("saisie-piece", existante?.piece?.ref ?? "");
   const tiers = avecTiersConnus(entree("saisie-tiers", existante?.tiers ?? ""));

@@ -4,7 +4,7 @@
 // focused.
 
 import { champ, el, erreurPres } from "../core/dom.js";
-import { ajouter, formaterMontant, lireMontant, sommer } from "../logic/argent.js";
+import { ajouter, lireMontant, sommer } from "../logic/argent.js";
 import { formaterIban } from "../logic/identifiants.js";
 import { reference } from "../logic/mots.js";
 import { listerComptes } from "../logic/pcg.js";
@@ -12,6 +12,7 @@ import { formaterTaux } from "../logic/tva.js";
 import {
   formaterValeur, groupeDe, lireAutourDuMot, memeValeur, SORTES, TAUX_PROPOSES, tauxProbable, texteDuGroupe,
 } from "../logic/saisie-facture.js";
+import { formaterMontant } from "../logic/formats.js";
 
 // The kind of value of each field of the form ("ht-1" is an amount like "ht").
 function sorteDuChamp(cleChamp) {

@@ -4,12 +4,10 @@
 // folder of received invoices.
 
 import { action, annoncer, el, erreurPres, remplacer } from "../core/dom.js";
-import { nouvelIdentifiant } from "../core/etat.js";
+import { nouvelIdentifiant } from "../logic/identifiants.js";
 import { appeler, versBase64 } from "../core/pont.js";
 import { confirmer } from "../core/confirmer.js";
-import { formaterMontant } from "../logic/argent.js";
-import { formaterDateFrancaise } from "../logic/dates.js";
-import { aujourdhuiIso } from "../logic/dossiers.js";
+import { dateLocaleIso, formaterDateFrancaise } from "../logic/dates.js";
 import { doublonsProbables } from "../logic/doublons.js";
 import { ecritureAchat, validerEcriture } from "../logic/ecritures.js";
 import { extraireFacture } from "../logic/extraction.js";
@@ -18,6 +16,7 @@ import { aplatir } from "../logic/mots.js";
 import { regrouper, SORTES, typeDuDocument, verifierSaisie, versMotsDOrigine } from "../logic/saisie-facture.js";
 import { Apercu } from "./facture-apercu.js";
 import { Formulaire } from "./facture-formulaire.js";
+import { formaterMontant } from "../logic/formats.js";
 
 const ACCEPTES = "application/pdf,image/*,.pdf,.heic,.heif,.tif,.tiff";
 
@@ -143,7 +142,7 @@ export function afficher(conteneur, { etat, naviguer }) {
       piece: { ref: facture.numero, date: facture.date }, compteCharge: facture.compte, ...facture.montants,
     });
     ecriture.documents = [idDocument];
-    const aujourdhui = aujourdhuiIso();
+    const aujourdhui = dateLocaleIso();
     // A trial on a copy: a refusal (a date outside every year, say) comes before the attachment.
     validerEcriture(structuredClone(entreprise), ecriture, aujourdhui);
 

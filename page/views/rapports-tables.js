@@ -4,14 +4,12 @@
 // resolving to false when the report was drawn again meanwhile.
 
 import { champ, el, remplacer } from "../core/dom.js";
-import { formaterMontant } from "../logic/argent.js";
-import { formaterDateFrancaise } from "../logic/dates.js";
-import { formaterEntier } from "../logic/fichiers.js";
 import {
   MENTION_FRANCHISE, balance, compteDeResultat, grandLivre, journal, nomDuResultat, syntheseTVA, totaliser,
 } from "../logic/rapports.js";
 import { correspond, preparerRecherche, texteRecherche } from "../logic/recherche.js";
 import { lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesTVA } from "../logic/rapports-csv.js";
+import { afficherDate, formaterEntier, formaterMontant, pluriel } from "../logic/formats.js";
 
 // Entries, or ledger rows, drawn at a time: enough to fill a few screens while keeping each
 // redraw of the journal's filter, whose cost is mostly the layout of the rows drawn, far below a
@@ -21,14 +19,6 @@ const LIGNES_PAR_TRANCHE = 200;
 
 export function montant(centimes) {
   return formaterMontant(centimes, { avecSymbole: false });
-}
-
-export function date(iso) {
-  return /^\d{4}-\d{2}-\d{2}$/.test(iso ?? "") ? formaterDateFrancaise(iso) : iso ?? "";
-}
-
-function pluriel(n, mot) {
-  return `${formaterEntier(n)} ${mot}${n > 1 ? "s" : ""}`;
 }
 
 // Plain DOM calls: these run for every row of long tables.
@@ -156,7 +146,7 @@ function dessinerEntree(fragment, { ecriture: e, brouillon }, intitules) {
     const l = lignes[i];
     const tr = document.createElement("tr");
     const premiere = i === 0;
-    cellule(tr, premiere ? date(e.date) : "", "date");
+    cellule(tr, premiere ? afficherDate(e.date) : "", "date");
     cellule(tr, premiere ? (brouillon ? "Brouillon" : String(e.numero ?? "")) : "", "numero");
     cellule(tr, premiere ? e.journal ?? "" : "");
     cellule(tr, premiere ? e.piece?.ref ?? "" : "", "piece");
@@ -320,7 +310,7 @@ export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons 
           continue;
         }
         const tr = document.createElement("tr");
-        cellule(tr, date(l.ecriture.date), "date");
+        cellule(tr, afficherDate(l.ecriture.date), "date");
         cellule(tr, String(l.ecriture.numero ?? "Brouillon"), "numero");
         cellule(tr, l.ecriture.journal ?? "");
         cellule(tr, l.ecriture.piece?.ref ?? "", "piece");

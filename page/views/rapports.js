@@ -7,11 +7,11 @@ import { ecrireAdresse } from "../core/vues.js";
 import { ecrireCSV, nomFichierCSV } from "../logic/csv.js";
 import { dateLocaleIso } from "../logic/dates.js";
 import { exporterFEC } from "../logic/fec.js";
-import { formaterEntier } from "../logic/fichiers.js";
 import { RAPPORTS, brouillonsDeLExercice, exerciceParDefaut, exercicesProposes } from "../logic/rapports.js";
 import {
-  date, dessinerBalance, dessinerGrandLivre, dessinerJournal, dessinerResultat, dessinerTVA,
+  dessinerBalance, dessinerGrandLivre, dessinerJournal, dessinerResultat, dessinerTVA,
 } from "./rapports-tables.js";
+import { afficherDate, formaterEntier } from "../logic/formats.js";
 
 // The control to give the focus back to once the view is drawn again after one of its own changes.
 let aRefocaliser = null;
@@ -69,7 +69,7 @@ function onglets(courant, adresse) {
 
 function choixExercice(exercices, exercice, aller) {
   const choix = el("select", { id: "rapport-exercice" }, exercices.map((x) => el("option", { value: x.debut, selected: x === exercice },
-    `Du ${date(x.debut)} au ${date(x.cloture)}`)));
+    `Du ${afficherDate(x.debut)} au ${afficherDate(x.cloture)}`)));
   choix.addEventListener("change", () => aller({ exercice: choix.value }));
   return champ("Exercice", choix);
 }
@@ -137,8 +137,8 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
     onglets(rapport, adresse),
     el("h1", { id: "titre-rapport" }, rapport.id === "fec" ? "Fichier des écritures comptables (FEC)" : rapport.titre),
     el("p", { class: "entete-rapport" },
-      `${entreprise.nom || "(sans nom)"} — exercice du ${date(exercice.debut)} au ${date(exercice.cloture)}`,
-      el("span", { class: "seulement-imprime" }, ` — édité le ${date(dateLocaleIso())}`)),
+      `${entreprise.nom || "(sans nom)"} — exercice du ${afficherDate(exercice.debut)} au ${afficherDate(exercice.cloture)}`,
+      el("span", { class: "seulement-imprime" }, ` — édité le ${afficherDate(dateLocaleIso())}`)),
     barre,
     calendaires
       ? el("p", { class: "info pas-imprime" }, "Aucun exercice n’est défini pour ce dossier : les rapports portent sur les années civiles.")

@@ -4,10 +4,9 @@
 
 import { appeler } from "../core/pont.js";
 import { action, champ, el, remplacer } from "../core/dom.js";
-import { formaterMontant } from "../logic/argent.js";
-import { aujourdhuiIso } from "../logic/dossiers.js";
 import { anneesDesRegistres, livreDesRecettes, registreDesAchats } from "../logic/registres.js";
-import { afficherDate } from "../logic/saisie.js";
+import { afficherDate, formaterMontant } from "../logic/formats.js";
+import { dateLocaleIso } from "../logic/dates.js";
 
 const TRIMESTRES = ["1er trimestre (janvier à mars)", "2e trimestre (avril à juin)", "3e trimestre (juillet à septembre)", "4e trimestre (octobre à décembre)"];
 
@@ -76,8 +75,8 @@ function section({ id, titre, explication, colonneTiers, registre, vide }, trava
 
 export function afficher(conteneur, { etat }) {
   const entreprise = etat.entreprise();
-  const annees = anneesDesRegistres(entreprise, aujourdhuiIso().slice(0, 4));
-  if (!annees.includes(anneeChoisie)) anneeChoisie = annees.find((a) => a <= aujourdhuiIso().slice(0, 4)) ?? annees[0];
+  const annees = anneesDesRegistres(entreprise, dateLocaleIso().slice(0, 4));
+  if (!annees.includes(anneeChoisie)) anneeChoisie = annees.find((a) => a <= dateLocaleIso().slice(0, 4)) ?? annees[0];
   const choixAnnee = el("select", { id: "registres-annee" }, annees.map((a) => el("option", { value: a }, a)));
   choixAnnee.value = anneeChoisie;
   const zone = el("div", { id: "registres-contenu" });

@@ -3,8 +3,8 @@
 
 import { ecrireDonnees } from "../logic/donnees.js";
 import {
-  GARDEES_MAX, GARDEES_MIN, bornerGardees, dateLocale, etatEnMots, lireGardees, lireSauvegarde,
-  nomAutomatique, nomAvantRestauration, preparerRestauration, resumerDonnees, trierSauvegardes,
+  GARDEES_MAX, GARDEES_MIN, bornerGardees, etatEnMots, lireGardees, lireSauvegarde, nomAutomatique,
+  nomAvantRestauration, preparerRestauration, resumerDonnees, trierSauvegardes,
 } from "../logic/secours.js";
 import { confirmer } from "../core/confirmer.js";
 import { action, annoncer, champ, el, remplacer } from "../core/dom.js";
@@ -12,10 +12,8 @@ import { appeler } from "../core/pont.js";
 import {
   abonnerSauvegardeAuto, elaguerSauvegardes, etatSauvegardeAuto, revoirDossier, sauvegarderSiBesoin,
 } from "../core/sauvegarde-auto.js";
-
-function heure(moment) {
-  return `${String(moment.getHours()).padStart(2, "0")}:${String(moment.getMinutes()).padStart(2, "0")}`;
-}
+import { dateLocaleIso } from "../logic/dates.js";
+import { formaterHeure } from "../logic/formats.js";
 
 export function afficher(conteneur, { etat }) {
   let actif = true;
@@ -82,7 +80,7 @@ export function afficher(conteneur, { etat }) {
     if (rapport?.pret) revoirDossier();
     const mots = etatEnMots(rapport, {
       derniere: etat.doc.reglages?.derniereSauvegarde ?? "",
-      aujourdhui: dateLocale(new Date()),
+      aujourdhui: dateLocaleIso(new Date()),
     });
     remplacer(zoneEtat, el("div", { class: mots.alerte ? "sauvegardes-alerte" : "info" },
       mots.phrases.map((phrase) => el("p", {}, phrase))));
@@ -94,10 +92,10 @@ export function afficher(conteneur, { etat }) {
     remplacer(zoneAuto,
       enCours ? el("p", {}, "Sauvegarde automatique en cours…") : null,
       !enCours && reussite && !erreur
-        ? el("p", { class: "succes" }, `Sauvegarde automatique faite à ${heure(reussite.moment)} : ${reussite.nom}.`)
+        ? el("p", { class: "succes" }, `Sauvegarde automatique faite à ${formaterHeure(reussite.moment)} : ${reussite.nom}.`)
         : null,
       erreur
-        ? el("p", { class: "erreur" }, `La dernière sauvegarde automatique a échoué (à ${heure(erreur.moment)}) : ${erreur.message}`)
+        ? el("p", { class: "erreur" }, `La dernière sauvegarde automatique a échoué (à ${formaterHeure(erreur.moment)}) : ${erreur.message}`)
         : null);
   }
 
@@ -206,8 +204,8 @@ export function afficher(conteneur, { etat }) {
     if (etat.verrou) throw new Error(`${etat.verrou} Restaurez une sauvegarde pour continuer.`);
     const nom = nomAutomatique(new Date());
     await appeler("secoursEcrire", { nom, texte: ecrireDonnees(etat.doc) });
-    if (etat.doc.reglages.derniereSauvegarde !== dateLocale(new Date())) {
-      etat.modifier((doc) => { doc.reglages.derniereSauvegarde = dateLocale(new Date()); }).catch(() => {});
+    if (etat.doc.reglages.derniereSauvegarde !== dateLocaleIso(new Date())) {
+      etat.modifier((doc) => { doc.reglages.derniereSauvegarde = dateLocaleIso(new Date()); }).catch(() => {});
     }
     dire(`Sauvegarde enregistrée${nomDossier ? ` dans «\u00A0${nomDossier}\u00A0»` : ""} : ${nom}.`);
     await rafraichirListe();

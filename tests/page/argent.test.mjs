@@ -1,8 +1,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import {
-  ajouter, appliquerRapport, formaterDecimal, formaterMontant, lireMontant, MontantInvalide, sommer,
-} from "../../page/logic/argent.js";
+import { ajouter, appliquerRapport, lireMontant, MontantInvalide, sommer } from "../../page/logic/argent.js";
+import { formaterDecimal, formaterMontant } from "../../page/logic/formats.js";
 
 describe("reading an amount", () => {
   const cas = [

@@ -1,10 +1,11 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  aujourdhuiIso, exerciceSuivant, lireNomEntreprise, lireSiren, modifierEntreprise, modifierExercices,
-  nouvelleEntreprise, verifierExercices,
+  exerciceSuivant, lireNomEntreprise, lireSiren, modifierEntreprise, modifierExercices, nouvelleEntreprise,
+  verifierExercices,
 } from "../../page/logic/dossiers.js";
 import { SaisieRefusee } from "../../page/logic/refus.js";
+import { dateLocaleIso } from "../../page/logic/dates.js";
 
 const refusee = (motif) => (e) => e instanceof SaisieRefusee && motif.test(e.message);
 
@@ -110,5 +111,5 @@ describe("financial years", () => {
 });
 
 test("today is the local calendar day", () => {
-  assert.equal(aujourdhuiIso(new Date(2025, 0, 5, 23, 59)), "2025-01-05");
+  assert.equal(dateLocaleIso(new Date(2025, 0, 5, 23, 59)), "2025-01-05");
 });

@@ -1,6 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { formaterEntier, formaterMo, formaterTaille, genreDocument, maniereApercu } from "../../page/logic/fichiers.js";
+import { formaterMo, formaterTaille, genreDocument, maniereApercu } from "../../page/logic/fichiers.js";
+import { formaterEntier } from "../../page/logic/formats.js";
 
 const ESP = "\u00A0";
 const FINE = "\u202F";

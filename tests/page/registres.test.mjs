@@ -4,7 +4,8 @@ import {
   anneesDesRegistres, livreDesRecettes, registreDesAchats, trimestreDe,
 } from "../../page/logic/registres.js";
 import {
-  ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureLibre, ecritureVente, enregistrerBrouillon, validerEcriture,
+  ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureLibre, ecritureVente, enregistrerBrouillon,
+  validerEcriture,
 } from "../../page/logic/ecritures.js";
 import { nouvelleEntreprise } from "../../page/logic/dossiers.js";
 

@@ -2,8 +2,9 @@
 // name rules and refusals as the real one.
 import { beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { dateLocale, nomAutomatique } from "../../page/logic/secours.js";
+import { nomAutomatique } from "../../page/logic/secours.js";
 import { documentVide } from "../../page/logic/donnees.js";
+import { dateLocaleIso } from "../../page/logic/dates.js";
 
 const A_NOUS = /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;
 
@@ -53,7 +54,7 @@ const auto = await import("../../page/core/sauvegarde-auto.js");
 // Every run is "now" at this fixed moment, so that no test depends on the day it runs, nor
 // fails when midnight passes during the run.
 const MAINTENANT = new Date(2030, 5, 14, 10, 0);
-const aujourdhui = dateLocale(MAINTENANT);
+const aujourdhui = dateLocaleIso(MAINTENANT);
 const nomDuJour = nomAutomatique(MAINTENANT);
 
 function nouvelEtat(reglages = {}) {

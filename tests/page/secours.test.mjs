@@ -1,11 +1,11 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  automatiquesASupprimer, bornerGardees, dateLocale, decrireSauvegarde, etatEnMots, lireGardees,
-  lireSauvegarde, nomAutomatique, nomAvantMaj, nomAvantRestauration, preparerRestauration, resumerDonnees,
-  trierSauvegardes,
+  automatiquesASupprimer, bornerGardees, decrireSauvegarde, etatEnMots, lireGardees, lireSauvegarde,
+  nomAutomatique, nomAvantMaj, nomAvantRestauration, preparerRestauration, resumerDonnees, trierSauvegardes,
 } from "../../page/logic/secours.js";
 import { DonneesRefusees, VERSION_DONNEES } from "../../page/logic/donnees.js";
+import { dateLocaleIso } from "../../page/logic/dates.js";
 
 // The native side's own test of the names it lets the page write, delete or set aside.
 const A_NOUS = /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;
@@ -32,7 +32,7 @@ describe("names of the backups the page writes", () => {
     try {
       for (const zone of ["Pacific/Kiritimati", "America/Los_Angeles"]) {
         process.env.TZ = zone;
-        assert.equal(dateLocale(new Date(2024, 2, 31, 0, 30)), "2024-03-31", zone);
+        assert.equal(dateLocaleIso(new Date(2024, 2, 31, 0, 30)), "2024-03-31", zone);
         assert.equal(nomAutomatique(new Date(2024, 2, 31, 23, 30)), "vemo-auto-2024-03-31.json", zone);
       }
     } finally {
