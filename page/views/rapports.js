@@ -8,9 +8,11 @@ import { ecrireCSV, nomFichierCSV } from "../logic/csv.js";
 import { dateLocaleIso } from "../logic/dates.js";
 import { exporterFEC } from "../logic/fec.js";
 import { RAPPORTS, brouillonsDeLExercice, exerciceParDefaut, exercicesProposes } from "../logic/rapports.js";
-import {
-  dessinerBalance, dessinerGrandLivre, dessinerJournal, dessinerResultat, dessinerTVA,
-} from "./rapports-tables.js";
+import { dessinerBalance } from "./rapports-balance.js";
+import { dessinerGrandLivre } from "./rapports-grand-livre.js";
+import { dessinerJournal } from "./rapports-journal.js";
+import { dessinerResultat } from "./rapports-resultat.js";
+import { dessinerTVA } from "./rapports-tva.js";
 import { afficherDate, formaterEntier } from "../logic/formats.js";
 
 // The control to give the focus back to once the view is drawn again after one of its own changes.

@@ -1,0 +1,25 @@
+// A validated entry, read-only: it can no longer be changed nor deleted.
+
+import { el } from "../core/dom.js";
+import { MODES_REGLEMENT, NATURES } from "../logic/ecritures.js";
+import { afficherDate } from "../logic/formats.js";
+import { tableauLignes } from "./ecritures-commun.js";
+
+export function lecture(entreprise, ecriture) {
+  const details = [
+    ["Nature", NATURES[ecriture.nature] ?? ""],
+    ["Journal", `${ecriture.journal} — ${entreprise.journaux[ecriture.journal] ?? ""}`],
+    ["Date", afficherDate(ecriture.date)],
+    ["Libellé", ecriture.libelle],
+    ["Pièce", ecriture.piece ? `${ecriture.piece.ref} du ${afficherDate(ecriture.piece.date ?? ecriture.date)}` : ""],
+    ["Tiers", ecriture.tiers ?? ""],
+    ["Mode de règlement", MODES_REGLEMENT[ecriture.reglement] ?? ""],
+  ].filter(([, valeur]) => valeur);
+  return [
+    el("h1", {}, `Écriture n° ${ecriture.numero}`),
+    el("p", { class: "info" }, `Validée le ${afficherDate(ecriture.validation)} : elle ne peut plus être modifiée ni supprimée.`),
+    el("dl", { class: "details", id: "ecriture-details" }, details.map(([terme, valeur]) => [el("dt", {}, terme), el("dd", {}, valeur)])),
+    tableauLignes(entreprise, ecriture.lignes, "ecriture-lignes"),
+    el("div", { class: "actions" }, el("a", { href: "#ecritures" }, "Retour à la liste")),
+  ];
+}
