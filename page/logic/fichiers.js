@@ -38,6 +38,13 @@ export function formaterMo(octets) {
   return `${dixiemes(nombre)}\u00A0Mo`;
 }
 
+// The SHA-256 of a file's bytes in 64 lowercase hex digits, kept to recognise a document
+// recorded twice.
+export async function empreinteSha256(octets) {
+  const condensat = new Uint8Array(await crypto.subtle.digest("SHA-256", octets));
+  return Array.from(condensat, (o) => o.toString(16).padStart(2, "0")).join("");
+}
+
 const GENRES = [
   { motif: /^application\/pdf$/, extensions: ["pdf"], genre: "PDF", apercu: "pdf" },
   { motif: /^image\/png$/, extensions: ["png"], genre: "Image PNG", apercu: "image" },

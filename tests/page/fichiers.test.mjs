@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { formaterMo, formaterTaille, genreDocument, maniereApercu } from "../../page/logic/fichiers.js";
+import { empreinteSha256, formaterMo, formaterTaille, genreDocument, maniereApercu } from "../../page/logic/fichiers.js";
 import { formaterEntier } from "../../page/logic/formats.js";
 
 const ESP = "\u00A0";
@@ -63,4 +63,16 @@ test("the kind of a document and how it can be shown, from its type or else its 
 
 test("whole numbers are grouped by thousands", () => {
   assert.deepEqual([0, 999, 1000, 1234567].map(formaterEntier), ["0", "999", `1${FINE}000`, `1${FINE}234${FINE}567`]);
+});
+
+test("a file's fingerprint is its SHA-256 in lowercase hex, leading zeros kept", async () => {
+  const cas = [
+    ["", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"],
+    ["abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"],
+    // Its digest starts with a byte below 16: each byte must stay two digits.
+    ["39", "0b918943df0962bc7a1824c0555a389347b4febdc7cf9d1254406d80ce44e3f9"],
+  ];
+  for (const [texte, attendue] of cas) {
+    assert.equal(await empreinteSha256(new TextEncoder().encode(texte)), attendue, texte);
+  }
 });

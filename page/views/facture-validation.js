@@ -1,0 +1,132 @@
+// A checked received invoice recorded: everything that can refuse is checked before anything is
+// written; then the document is attached, the purchase entry validated, the supplier remembered,
+// and the document filed in the company's folder of received invoices.
+
+import { action, annoncer, el, erreurPres, remplacer } from "../core/dom.js";
+import { appeler } from "../core/pont.js";
+import { confirmer } from "../core/confirmer.js";
+import { dateLocaleIso } from "../logic/dates.js";
+import { doublonsProbables } from "../logic/doublons.js";
+import { ecritureAchat, validerEcriture } from "../logic/ecritures.js";
+import { afficherDate, formaterMontant } from "../logic/formats.js";
+import { nouvelIdentifiant } from "../logic/identifiants.js";
+import { positionsConfirmees, retenir } from "../logic/memoire.js";
+import { SORTES, verifierSaisie } from "../logic/saisie-facture.js";
+
+// The invoice the form holds, or an error naming what to correct (the first field refused has focus).
+function factureVerifiee(s, entreprise) {
+  if (entreprise?.id !== s.idEntreprise) throw new Error("Le dossier ouvert a changé : déposez la facture à nouveau.");
+  const { facture, erreurs } = verifierSaisie(s.formulaire.valeurs(), { franchise: entreprise.tva === "franchise" });
+  const refuse = s.formulaire.marquerErreurs(erreurs);
+  if (facture === null) {
+    refuse?.focus();
+    throw new Error(erreurs.length === 1 ? erreurs[0].message : "La facture n’est pas enregistrée : corrigez les champs signalés.");
+  }
+  return facture;
+}
+
+function ecritureDeLaFacture(entreprise, facture, idDocument) {
+  const ecriture = ecritureAchat({
+    entreprise, fournisseur: facture.fournisseur, date: facture.date,
+    piece: { ref: facture.numero, date: facture.date }, compteCharge: facture.compte, ...facture.montants,
+  });
+  ecriture.documents = [idDocument];
+  return ecriture;
+}
+
+// False when the user chose not to record an invoice that looks already recorded.
+async function accepteeMalgreDoublons(entreprise, facture, empreinte) {
+  const doublons = doublonsProbables(entreprise, { ...facture, empreinte });
+  if (doublons.length === 0) return true;
+  return confirmer({
+    titre: "Cette facture est peut-être déjà enregistrée",
+    texte: [...doublons.map((d) => d.message), "Voulez-vous l’enregistrer quand même ?"],
+    oui: "Enregistrer quand même",
+  });
+}
+
+// Where the user confirmed each value, remembered for this supplier's next invoice; the HT and
+// VAT amounts only when the invoice has a single rate.
+function positionsARetenir(s, facture) {
+  const valeursRetenues = Object.fromEntries(Object.keys(SORTES).map((champ) => [champ, facture[champ]]));
+  if (s.formulaire.lignes.length !== 1) { delete valeursRetenues.ht; delete valeursRetenues.tva; }
+  return positionsConfirmees(valeursRetenues, s.formulaire.ancres(), s.mots, s.tailles);
+}
+
+// Records the entry, the document and the supplier in one change. Returns the validated entry and
+// the save's promise; a refusal deletes the attached copy, which nothing would refer to.
+function enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui }) {
+  const positions = positionsARetenir(s, facture);
+  let validee;
+  try {
+    const sauvegarde = etat.appliquer((doc) => {
+      const cible = doc.entreprises.find((e) => e.id === s.idEntreprise);
+      if (!cible) throw new Error("Le dossier de cette facture n’existe plus : rien n’a été enregistré.");
+      validee = validerEcriture(cible, ecriture, aujourdhui);
+      cible.documents.push({
+        id: idDocument, nom: s.fichier.name, type: s.type, taille: s.fichier.size, ajout: aujourdhui, empreinte: s.empreinte,
+      });
+      cible.fournisseurs = retenir(cible.fournisseurs, facture.fournisseur,
+        { positions, compte: facture.compte, iban: facture.iban });
+    });
+    return { validee, sauvegarde };
+  } catch (e) {
+    appeler("supprimerFichier", { id: idDocument }).catch(() => {});
+    throw e;
+  }
+}
+
+// Filing comes last: when it fails the entry stays, and the failure is shown beside it.
+async function classer(etat, s, nomEntreprise, date, idDocument, ligne) {
+  try {
+    const ou = await appeler("classer", { b64: s.b64, entreprise: nomEntreprise, mois: date.slice(0, 7), nom: s.fichier.name });
+    ligne.textContent = `Facture classée dans ${ou}`;
+    annoncer(ligne.textContent);
+    etat.modifier((doc) => {
+      const document = doc.entreprises.find((e) => e.id === s.idEntreprise)?.documents.find((d) => d.id === idDocument);
+      if (document) document.classement = ou;
+    }).catch(() => {});
+  } catch (e) {
+    ligne.textContent = "La facture est jointe à l’écriture, mais elle n’a pas pu être classée dans le dossier des factures reçues :";
+    erreurPres(ligne, e);
+  }
+}
+
+function actionsApres(nomEntreprise, { naviguer, recommencer }) {
+  const ouvrirDossier = el("button", { type: "button", class: "secondaire" }, "Ouvrir le dossier des factures");
+  ouvrirDossier.addEventListener("click", () => action(ouvrirDossier, async () => {
+    if (!(await appeler("ouvrirDossier", { entreprise: nomEntreprise }))) {
+      throw new Error("Le dossier des factures reçues n’a pas pu être ouvert.");
+    }
+  }));
+  return el("div", { class: "actions" },
+    el("button", { type: "button", id: "facture-suivante", onclick: () => recommencer() }, "Saisir une autre facture"),
+    ouvrirDossier,
+    el("button", { type: "button", class: "secondaire", onclick: () => naviguer("ecritures") }, "Voir les écritures"));
+}
+
+// `contexte` = { etat, naviguer, recommencer }.
+export async function validerFacture(s, contexte) {
+  const { etat } = contexte;
+  const entreprise = etat.entreprise();
+  const facture = factureVerifiee(s, entreprise);
+  const idDocument = nouvelIdentifiant("doc");
+  const ecriture = ecritureDeLaFacture(entreprise, facture, idDocument);
+  const aujourdhui = dateLocaleIso();
+  // A trial on a copy: a refusal (a date outside every year, say) comes before the attachment.
+  validerEcriture(structuredClone(entreprise), ecriture, aujourdhui);
+  if (!(await accepteeMalgreDoublons(entreprise, facture, s.empreinte))) return;
+
+  await appeler("mettreFichier", { b64: s.b64, id: idDocument, nom: s.fichier.name, type: s.type });
+  const { validee, sauvegarde } = enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui });
+  s.formulaire.desactiver();
+  s.valider.hidden = true;
+  const resume = el("p", { class: "succes" },
+    `Achat enregistré : écriture n° ${validee.numero} du ${afficherDate(validee.date)}, `
+      + `${facture.fournisseur}, ${formaterMontant(facture.ttc)} TTC.`);
+  const classement = el("p", {}, "Classement de la facture…");
+  remplacer(s.resultat, el("h2", {}, "Facture enregistrée"), resume, classement, actionsApres(entreprise.nom, contexte));
+  annoncer(resume.textContent);
+  await sauvegarde.catch(() => {});
+  await classer(etat, s, entreprise.nom, facture.date, idDocument, classement);
+}
