@@ -105,6 +105,41 @@ function zoneFEC(zone, entreprise, exercice, brouillons) {
     message);
 }
 
+function aucunExercice(conteneur, rapport, adresse) {
+  remplacer(conteneur, onglets(rapport, adresse), el("h1", {}, "Rapports"),
+    el("p", { class: "info" }, "Ce dossier n’a encore ni exercice ni écriture. ",
+      el("a", { href: ecrireAdresse("dossier") }, "Définir l’exercice dans le dossier"), "."));
+}
+
+// The title and the line naming the company and the year, with the printing date on paper only.
+function enTete(entreprise, rapport, exercice) {
+  return [
+    enTete(entreprise, rapport, exercice),
+  ];
+}
+
+// The window prints what it shows: a long list is first copied whole for print, which takes a
+// moment for a journal of thousands of entries, so the page tells how far it is.
+function boutonImprimer(vue, message) {
+  const imprimer = el("button", { type: "button" }, "Imprimer");
+  imprimer.addEventListener("click", () => action(imprimer, async () => {
+    message.textContent = "Préparation de l’impression…";
+    const pret = await vue.preparerImpression((faites, total) => {
+      message.textContent = `Préparation de l’impression : ${formaterEntier(faites)} sur ${formaterEntier(total)}…`;
+    });
+    message.textContent = "";
+    if (pret) await appeler("imprimer");
+  }));
+  return imprimer;
+}
+
+function boutonCSV(vue, rapport, exercice, message) {
+  const csv = el("button", { type: "button", class: "secondaire" }, "Enregistrer en CSV");
+  csv.addEventListener("click", () => action(csv, () =>
+    enregistrerFichier(ecrireCSV(vue.lignes()), nomFichierCSV(rapport.fichier, exercice), message, "Le fichier CSV est enregistré.")));
+  return csv;
+}
+
 export function afficher(conteneur, { etat, parametres, naviguer }) {
   const entreprise = etat.entreprise();
   const rapport = RAPPORTS.find((r) => r.id === parametres.rapport) ?? RAPPORTS[0];
@@ -121,9 +156,7 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
   };
 
   if (exercice === null) {
-    remplacer(conteneur, onglets(rapport, adresse), el("h1", {}, "Rapports"),
-      el("p", { class: "info" }, "Ce dossier n’a encore ni exercice ni écriture. ",
-        el("a", { href: ecrireAdresse("dossier") }, "Définir l’exercice dans le dossier"), "."));
+    aucunExercice(conteneur, rapport, adresse);
     refocaliser();
     return undefined;
   }
@@ -163,20 +196,6 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
   }
 
   const message = el("p", { class: "succes" });
-  const imprimer = el("button", { type: "button" }, "Imprimer");
-  // The window prints what it shows: a long list is first copied whole for print, which takes a
-  // moment for a journal of thousands of entries, so the page tells how far it is.
-  imprimer.addEventListener("click", () => action(imprimer, async () => {
-    message.textContent = "Préparation de l’impression…";
-    const pret = await vue.preparerImpression((faites, total) => {
-      message.textContent = `Préparation de l’impression : ${formaterEntier(faites)} sur ${formaterEntier(total)}…`;
-    });
-    message.textContent = "";
-    if (pret) await appeler("imprimer");
-  }));
-  const csv = el("button", { type: "button", class: "secondaire" }, "Enregistrer en CSV");
-  csv.addEventListener("click", () => action(csv, () =>
-    enregistrerFichier(ecrireCSV(vue.lignes()), nomFichierCSV(rapport.fichier, exercice), message, "Le fichier CSV est enregistré.")));
-  barre.append(imprimer, ...(vue.lignes ? [csv] : []), message);
+  barre.append(boutonImprimer(vue, message), ...(vue.lignes ? [boutonCSV(vue, rapport, exercice, message)] : []), message);
   return undefined;
 }
