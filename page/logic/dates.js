@@ -16,11 +16,16 @@ function joursDuMois(annee, mois) {
   return [31, bissextile ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][mois - 1];
 }
 
+// Months, days, hours and minutes on two digits: 5 → "05".
+export function deuxChiffres(n) {
+  return String(n).padStart(2, "0");
+}
+
 // Two-digit years are taken in the 2000s: the documents read are recent.
 function iso(annee, mois, jour) {
   const a = annee < 100 ? 2000 + annee : annee;
   if (a < 1900 || a > 2999 || mois < 1 || mois > 12 || jour < 1 || jour > joursDuMois(a, mois)) return null;
-  return `${a}-${String(mois).padStart(2, "0")}-${String(jour).padStart(2, "0")}`;
+  return `${a}-${deuxChiffres(mois)}-${deuxChiffres(jour)}`;
 }
 
 const FORMES = [
@@ -53,13 +58,12 @@ function parties(dateIso) {
   return trouve.slice(1);
 }
 
-// "2025-03-12" → "20250312"
 // The calendar date of a moment in the user's time zone, "AAAA-MM-JJ".
 export function dateLocaleIso(moment = new Date()) {
-  const d = (n) => String(n).padStart(2, "0");
-  return `${moment.getFullYear()}-${d(moment.getMonth() + 1)}-${d(moment.getDate())}`;
+  return `${moment.getFullYear()}-${deuxChiffres(moment.getMonth() + 1)}-${deuxChiffres(moment.getDate())}`;
 }
 
+// "2025-03-12" → "20250312"
 export function formaterAAAAMMJJ(dateIso) {
   return parties(dateIso).join("");
 }

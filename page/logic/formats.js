@@ -2,7 +2,7 @@
 // where thousands are grouped, so that every screen and export writes them alike.
 
 import { verifierCentimes } from "./argent.js";
-import { formaterDateFrancaise } from "./dates.js";
+import { deuxChiffres, formaterDateFrancaise } from "./dates.js";
 
 // Narrow no-break space between thousands: "1234567" → "1 234 567".
 function grouperMilliers(chiffres) {
@@ -50,6 +50,5 @@ export function afficherDate(iso) {
 
 // The local time of a moment, "09:05".
 export function formaterHeure(moment) {
-  const deux = (n) => String(n).padStart(2, "0");
-  return `${deux(moment.getHours())}:${deux(moment.getMinutes())}`;
+  return `${deuxChiffres(moment.getHours())}:${deuxChiffres(moment.getMinutes())}`;
 }

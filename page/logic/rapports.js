@@ -7,6 +7,7 @@
 // reports count validated entries only unless asked to include the drafts.
 
 import { ajouter, soustraire } from "./argent.js";
+import { deuxChiffres } from "./dates.js";
 
 export const RAPPORTS = Object.freeze([
   { id: "journal", titre: "Journal", fichier: "Journal" },
@@ -293,8 +294,8 @@ function periodeDe(date, par) {
     };
   }
   const t = Math.ceil(mois / 3);
-  const premier = String(3 * t - 2).padStart(2, "0");
-  const dernier = String(3 * t).padStart(2, "0");
+  const premier = deuxChiffres(3 * t - 2);
+  const dernier = deuxChiffres(3 * t);
   return {
     id: `${annee}-T${t}`, titre: `${t === 1 ? "1er" : `${t}e`} trimestre ${annee}`,
     debut: `${annee}-${premier}-01`, fin: `${annee}-${dernier}-${dernierJour(annee, 3 * t)}`,
@@ -307,7 +308,7 @@ export function periodesDe(exercice, par) {
   let annee = Number(exercice.debut.slice(0, 4));
   let mois = Number(exercice.debut.slice(5, 7));
   for (;;) {
-    const date = `${annee}-${String(mois).padStart(2, "0")}-01`;
+    const date = `${annee}-${deuxChiffres(mois)}-01`;
     if (date > exercice.cloture) break;
     const periode = periodeDe(date, par);
     if (periodes.at(-1)?.id !== periode.id) periodes.push(periode);

@@ -5,7 +5,7 @@
 // before an update). A backup made on request writes today's automatic backup again with the
 // current data: the other two forms mean what was set aside before a restore or an update.
 
-import { dateLocaleIso, formaterDateFrancaise } from "./dates.js";
+import { dateLocaleIso, deuxChiffres, formaterDateFrancaise } from "./dates.js";
 import { DonneesRefusees, FormeRefusee, lireDonnees } from "./donnees.js";
 import { formaterEntier } from "./formats.js";
 
@@ -36,12 +36,8 @@ const EMPLACEMENTS = {
   interne: "mise de côté sur cet ordinateur",
 };
 
-function deux(n) {
-  return String(n).padStart(2, "0");
-}
-
 function horodatage(moment) {
-  return `${dateLocaleIso(moment)}-${deux(moment.getHours())}${deux(moment.getMinutes())}${deux(moment.getSeconds())}`;
+  return `${dateLocaleIso(moment)}-${deuxChiffres(moment.getHours())}${deuxChiffres(moment.getMinutes())}${deuxChiffres(moment.getSeconds())}`;
 }
 
 export function nomAutomatique(moment) {
