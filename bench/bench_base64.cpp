@@ -2,7 +2,7 @@
 
 #include "bench/materiel.hpp"
 #include "bench/ratios.hpp"
-#include "commun/base64.hpp"
+#include "common/base64.hpp"
 
 #include <cstdint>
 #include <cstring>

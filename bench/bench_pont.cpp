@@ -4,7 +4,7 @@
 #include "bench/planchers.hpp"
 #include "bench/ratios.hpp"
 #include "bridge/dispatcher.hpp"
-#include "commun/base64.hpp"
+#include "common/base64.hpp"
 
 #include <cstdint>
 

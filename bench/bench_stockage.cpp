@@ -4,7 +4,7 @@
 #include "bench/materiel.hpp"
 #include "bench/planchers.hpp"
 #include "bench/ratios.hpp"
-#include "commun/texte.hpp"
+#include "common/texte.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks work on: a scratch folder and generated contents of a given size.
 
-#include "commun/horloge.hpp"
+#include "common/horloge.hpp"
 #include "store/disque.hpp"
 
 #include <cstddef>

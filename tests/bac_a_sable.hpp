@@ -2,8 +2,8 @@
 // A temporary home folder per test, with the data folder inside it and a clock the
 // test sets.
 
-#include "app/emplacements.hpp"
-#include "commun/horloge.hpp"
+#include "product/emplacements.hpp"
+#include "common/horloge.hpp"
 
 #include <chrono>
 #include <filesystem>

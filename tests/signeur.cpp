@@ -1,6 +1,6 @@
 #include "tests/signeur.hpp"
 
-#include "commun/base64.hpp"
+#include "common/base64.hpp"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

@@ -3,7 +3,7 @@
 // program is linked with the calls below wrapped (-Wl,--wrap=…), so that every call the
 // core library makes passes through here and is noted before going on to the real one.
 
-#include "commun/fichiers.hpp"
+#include "common/fichiers.hpp"
 #include "tests/bac_a_sable.hpp"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "app/constantes.hpp"
-#include "commun/erreurs.hpp"
+#include "product/constantes.hpp"
+#include "common/erreurs.hpp"
 #include "tests/bac_a_sable.hpp"
 #include "tools/fabricant/fabrication.hpp"
 #include "update/deballage.hpp"

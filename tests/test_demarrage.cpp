@@ -1,7 +1,7 @@
-#include "app/constantes.hpp"
-#include "app/emplacements.hpp"
-#include "app/menus.hpp"
-#include "commun/base64.hpp"
+#include "product/constantes.hpp"
+#include "product/emplacements.hpp"
+#include "product/menus.hpp"
+#include "common/base64.hpp"
 #include "tests/bac_a_sable.hpp"
 
 #include <functional>

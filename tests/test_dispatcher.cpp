@@ -1,5 +1,5 @@
 #include "bridge/dispatcher.hpp"
-#include "commun/erreurs.hpp"
+#include "common/erreurs.hpp"
 #include "tests/bac_a_sable.hpp"
 
 #include <algorithm>

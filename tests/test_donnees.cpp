@@ -1,4 +1,4 @@
-#include "commun/erreurs.hpp"
+#include "common/erreurs.hpp"
 #include "store/disque.hpp"
 #include "tests/bac_a_sable.hpp"
 

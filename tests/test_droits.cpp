@@ -3,7 +3,7 @@
 // usual rights.
 
 #include "backup/secours.hpp"
-#include "commun/fichiers.hpp"
+#include "common/fichiers.hpp"
 #include "store/disque.hpp"
 #include "tests/bac_a_sable.hpp"
 #include "tests/processus.hpp"

@@ -1,4 +1,4 @@
-#include "commun/erreurs.hpp"
+#include "common/erreurs.hpp"
 #include "tests/bac_a_sable.hpp"
 #include "tests/processus.hpp"
 #include "update/empreinte.hpp"

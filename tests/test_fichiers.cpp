@@ -1,5 +1,5 @@
-#include "commun/erreurs.hpp"
-#include "commun/fichiers.hpp"
+#include "common/erreurs.hpp"
+#include "common/fichiers.hpp"
 #include "tests/bac_a_sable.hpp"
 
 #include <cerrno>

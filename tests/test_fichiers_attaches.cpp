@@ -1,5 +1,5 @@
-#include "commun/base64.hpp"
-#include "commun/erreurs.hpp"
+#include "common/base64.hpp"
+#include "common/erreurs.hpp"
 #include "store/disque.hpp"
 #include "tests/bac_a_sable.hpp"
 

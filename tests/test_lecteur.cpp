@@ -4,7 +4,7 @@
 #include "tests/factures.hpp"
 #include "tests/processus.hpp"
 
-#include "commun/base64.hpp"
+#include "common/base64.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "commun/erreurs.hpp"
+#include "common/erreurs.hpp"
 #include "tests/signeur.hpp"
 #include "update/manifeste.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/pages_chemins.hpp"
+#include "product/pages_chemins.hpp"
 #include "tests/bac_a_sable.hpp"
 
 #include <gtest/gtest.h>

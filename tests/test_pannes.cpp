@@ -1,8 +1,8 @@
 // Faults of the disk, through the headless driver: the failing save is answered with the
 // French sentence and what was there before is left whole.
 
-#include "commun/base64.hpp"
-#include "commun/fichiers.hpp"
+#include "common/base64.hpp"
+#include "common/fichiers.hpp"
 #include "store/disque.hpp"
 #include "tests/bac_a_sable.hpp"
 #include "tests/processus.hpp"

@@ -2,7 +2,7 @@
 // the file it leaves is always one whole text it wrote, and what the interrupted writes left
 // behind is gone at the next start.
 
-#include "commun/fichiers.hpp"
+#include "common/fichiers.hpp"
 #include "store/disque.hpp"
 #include "tests/bac_a_sable.hpp"
 

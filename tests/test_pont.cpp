@@ -1,7 +1,7 @@
 // The headless driver, run as a real process: its protocol, from input lines to reply lines.
 
 #include "bridge/dispatcher.hpp"
-#include "commun/base64.hpp"
+#include "common/base64.hpp"
 #include "tests/bac_a_sable.hpp"
 #include "tests/processus.hpp"
 

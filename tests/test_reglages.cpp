@@ -1,4 +1,4 @@
-#include "commun/reglages.hpp"
+#include "product/reglages.hpp"
 #include "tests/bac_a_sable.hpp"
 
 #include <gtest/gtest.h>

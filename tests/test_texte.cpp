@@ -1,7 +1,7 @@
-#include "commun/chemins.hpp"
-#include "commun/texte.hpp"
-#include "commun/utf8_avx2.hpp"
-#include "commun/utf8_avx512.hpp"
+#include "common/chemins.hpp"
+#include "common/texte.hpp"
+#include "common/utf8_avx2.hpp"
+#include "common/utf8_avx512.hpp"
 
 #include <gtest/gtest.h>
 #include <random>

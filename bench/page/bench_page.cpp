@@ -4,7 +4,7 @@
 // of the program gives all the timings; the page measures them itself (mesure.js, appended to
 // its start script in a copy of the bundle) and hands them back as its data text.
 
-#include "bench/fenetre/lanceur.hpp"
+#include "bench/window/lanceur.hpp"
 #include "bench/ratios.hpp"
 
 #include <algorithm>

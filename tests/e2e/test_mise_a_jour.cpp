@@ -2,7 +2,7 @@
 // install, quits, and the watcher starts the 1.0.1 that the maker published on the site.
 
 #include "tests/e2e/seance.hpp"
-#include "tests/maj/site_maj.hpp"
+#include "tests/update/site_maj.hpp"
 
 #include <fstream>
 #include <functional>

@@ -1,5 +1,5 @@
 // End-to-end tests of the bookkeeping page itself, in the real program: a script appended to
-// the page's start script works through it as a user would (parcours/), while the test answers
+// the page's start script works through it as a user would (scripts/), while the test answers
 // the panels, takes the pictures and checks what landed on disk.
 
 #include "tests/dessin.hpp"

@@ -1,7 +1,7 @@
 #include "tools/fabricant/fabrication.hpp"
 
-#include "app/constantes.hpp"
-#include "commun/fichiers.hpp"
+#include "product/constantes.hpp"
+#include "common/fichiers.hpp"
 #include "update/applications.hpp"
 #include "update/empreinte.hpp"
 #include "update/sceau.hpp"

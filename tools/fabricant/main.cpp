@@ -1,6 +1,6 @@
 // The maker's tool: build/fabricant cle|sceller|emballer|manifeste … (see README.md).
 
-#include "commun/base64.hpp"
+#include "common/base64.hpp"
 #include "tools/fabricant/fabrication.hpp"
 
 #include <exception>

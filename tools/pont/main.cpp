@@ -6,9 +6,9 @@
 //
 // After a successful update install, where the window would restart, it writes {"relance": true}.
 
-#include "app/emplacements.hpp"
+#include "product/emplacements.hpp"
 #include "bridge/dispatcher.hpp"
-#include "commun/horloge.hpp"
+#include "common/horloge.hpp"
 #include "store/disque.hpp"
 #include "update/creation.hpp"
 

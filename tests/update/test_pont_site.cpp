@@ -1,0 +1,206 @@
+// The update rows through the headless driver, built with the test update settings, against
+// the test site: the check, and an install whose relaunch the driver reports.
+
+#include "tests/bac_a_sable.hpp"
+#include "tests/bundle_essai.hpp"
+#include "tests/update/site_maj.hpp"
+#include "tests/processus.hpp"
+#include "tools/fabricant/fabrication.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tessane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A file system of its own over a folder, for as long as the test runs.
+class Montage {
+public:
+    explicit Montage(fs::path dossier) : dossier_(std::move(dossier))
+    {
+        if (::mount("tmpfs", dossier_.c_str(), "tmpfs", 0, "size=256m,mode=0755") != 0) erreur_ = std::strerror(errno);
+    }
+    Montage(Montage const&) = delete;
+    Montage& operator=(Montage const&) = delete;
+    ~Montage()
+    {
+        if (erreur_.empty()) ::umount2(dossier_.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] std::string const& erreur() const noexcept { return erreur_; }
+
+private:
+    fs::path dossier_;
+    std::string erreur_;
+};
+
+// Starts the driver in a process group of its own, its requests read from a file, so that a
+// kill of the group also ends the tools it runs.
+pid_t demarrerPont(fs::path const& pont, fs::path const& maison, fs::path const& demandes)
+{
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string_view const v{*e};
+        if (!v.starts_with("HOME=") && !v.starts_with("XDG_DATA_HOME=")) variables.emplace_back(v);
+    }
+    variables.push_back("HOME=" + maison.string());
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string programme = pont.string();
+    char* argv[] = {programme.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, demandes.c_str(), O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributs;
+    ::posix_spawnattr_init(&attributs);
+    ::posix_spawnattr_setpgroup(&attributs, 0);
+    ::posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, programme.c_str(), &actions, &attributs, argv, envp.data()) != 0) pid = -1;
+    ::posix_spawnattr_destroy(&attributs);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+class PontMaj : public BacASable {
+protected:
+    void SetUp() override
+    {
+        BacASable::SetUp();
+        // The test build trusts the authority found at this fixed place.
+        fs::create_directories(fs::path(TESSANE_AC_ESSAI).parent_path());
+        fs::copy_file(site.autorite(), TESSANE_AC_ESSAI, fs::copy_options::overwrite_existing);
+        // The driver runs from inside an installed, sealed 1.0.0.
+        faireBundle(application(), "1.0.0");
+        fs::copy_file(TESSANE_PONT, application() / "pont");
+        fabrication::sceller(application(), signataire);
+        // The maker publishes 1.0.1.
+        auto const atelier = racine() / "atelier";
+        faireBundle(atelier / "Tessane.app", "1.0.1");
+        fabrication::sceller(atelier / "Tessane.app", signataire);
+        auto const zip = fabrication::emballer(atelier / "Tessane.app", atelier);
+        site.poser("vemo/telecharger/maj-mac.txt", fabrication::manifeste(zip, signataire, "2026-12-16", "Corrections."));
+        site.poser("vemo/telecharger/" + zip.filename().string(), contenu(zip));
+        taille = static_cast<std::int64_t>(fs::file_size(zip));
+    }
+
+    [[nodiscard]] fs::path application() const { return racine() / "Applications" / "Tessane.app"; }
+
+    std::vector<json> executer(std::vector<json> const& corps)
+    {
+        auto lancement = lancementPont(maison(), requetes(corps));
+        lancement.arguments = {(application() / "pont").string()};
+        auto const resultat = lancer(lancement);
+        EXPECT_EQ(resultat.code, 0) << resultat.erreurs;
+        return reponses(resultat);
+    }
+
+    SiteMaj site;
+    fabrication::ClePrivee const cle = fabrication::ClePrivee::lire(TESSANE_CLE_ESSAI_PRIVEE);
+    fabrication::Signataire const signataire = [this](std::string_view m) { return cle.signer(m); };
+    std::int64_t taille = 0;
+};
+
+TEST_F(PontMaj, checksThenInstallsAndReportsTheRelaunchRightAfterTheReply)
+{
+    EXPECT_EQ(executer({{{"op", "majVerifier"}}}),
+              std::vector<json>{json({{"id", 1},
+                                      {"valeur",
+                                       {{"aJour", false},
+                                        {"installee", "1.0.0"},
+                                        {"version", "1.0.1"},
+                                        {"date", "2026-12-16"},
+                                        {"notes", "Corrections."},
+                                        {"taille", taille}}}})});
+
+    EXPECT_EQ(executer({{{"op", "majInstaller"}, {"version", "1.0.1"}}}),
+              (std::vector<json>{json({{"id", 1}, {"valeur", {{"ok", true}, {"version", "1.0.1"}, {"ancienne", "1.0.0"}}}}),
+                                 json({{"relance", true}})}));
+    EXPECT_EQ(versionDe(application()), "1.0.1");
+}
+
+TEST_F(PontMaj, aRefusedInstallIsAnsweredWithItsSentenceAndNoRelaunch)
+{
+    // Another version than the one on offer, and none at all.
+    for (auto const& corps : {json{{"op", "majInstaller"}, {"version", "1.0.2"}}, json{{"op", "majInstaller"}}}) {
+        EXPECT_EQ(executer({corps}),
+                  std::vector<json>{json(
+                      {{"id", 1},
+                       {"erreur", "La version proposée a changé : cliquez de nouveau sur « Rechercher une mise à jour »."}})})
+            << corps.dump();
+    }
+    EXPECT_EQ(versionDe(application()), "1.0.0");
+}
+
+// The application on another file system than the updater's folder: the new bundle is first
+// copied beside it. A kill during that copy must not leave that hidden copy there for good.
+TEST_F(PontMaj, aKillDuringAReplacementAcrossFileSystemsLeavesNoHiddenCopyOnceInstalledAgain)
+{
+    TESSANE_EXIGER_ROOT("monter un tmpfs");
+    auto const applications = application().parent_path();
+    Montage const montage{applications};
+    ASSERT_EQ(montage.erreur(), "");
+    faireBundle(application(), "1.0.0");
+    fs::copy_file(TESSANE_PONT, application() / "pont");
+    fabrication::sceller(application(), signataire);
+
+    // 1.0.1 made heavy, so that the copy beside the application surely takes a while.
+    auto const atelier = racine() / "atelier";
+    fs::remove_all(atelier);
+    faireBundle(atelier / "Tessane.app", "1.0.1");
+    std::mt19937_64 alea{7};
+    std::string lest(32 << 20, '\0');
+    for (auto& c : lest) c = static_cast<char>(alea());
+    poser(atelier / "Tessane.app" / "lest.bin", lest);
+    fabrication::sceller(atelier / "Tessane.app", signataire);
+    auto const zip = fabrication::emballer(atelier / "Tessane.app", atelier);
+    site.poser("vemo/telecharger/maj-mac.txt", fabrication::manifeste(zip, signataire, "2026-12-16", "Corrections."));
+    site.poser("vemo/telecharger/" + zip.filename().string(), contenu(zip));
+
+    json const installer{{"op", "majInstaller"}, {"version", "1.0.1"}};
+    auto const demandes = racine() / "demandes.jsonl";
+    poser(demandes, requetes({installer}).front().dump() + "\n");
+    auto const pid = demarrerPont(application() / "pont", maison(), demandes);
+    ASSERT_GT(pid, 0);
+    auto const voisine = applications / ".Tessane.app.maj";
+    bool fini = false;
+    int statut = 0;
+    while (!fs::exists(voisine)) {
+        if (::waitpid(pid, &statut, WNOHANG) == pid) {
+            fini = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::killpg(pid, SIGKILL);
+    if (!fini) ::waitpid(pid, &statut, 0);
+    ASSERT_FALSE(fini) << "le pont devait être tué pendant la copie à côté de l’application";
+    ASSERT_TRUE(fs::exists(voisine));
+    EXPECT_EQ(versionDe(application()), "1.0.0");
+
+    EXPECT_EQ(executer({installer}),
+              (std::vector<json>{json({{"id", 1}, {"valeur", {{"ok", true}, {"version", "1.0.1"}, {"ancienne", "1.0.0"}}}}),
+                                 json({{"relance", true}})}));
+    EXPECT_EQ(versionDe(application()), "1.0.1");
+    EXPECT_EQ(listing(applications), std::vector<std::string>{"Tessane.app"});
+}
+
+}  // namespace
+}  // namespace tessane::test
