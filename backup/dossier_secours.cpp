@@ -1,9 +1,9 @@
 // The chosen backup folder: remembered in a setting file, its state recomputed at every use.
 
 #include "backup/secours.hpp"
-#include "commun/chemins.hpp"
-#include "commun/erreurs.hpp"
-#include "commun/fichiers.hpp"
+#include "common/chemins.hpp"
+#include "common/erreurs.hpp"
+#include "common/fichiers.hpp"
 
 #include <nlohmann/json.hpp>
 

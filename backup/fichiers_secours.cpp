@@ -1,10 +1,10 @@
 // Backup files in the chosen folder, the daily copies and the set-aside folder.
 
-#include "app/constantes.hpp"
+#include "product/constantes.hpp"
 #include "backup/secours.hpp"
-#include "commun/chemins.hpp"
-#include "commun/erreurs.hpp"
-#include "commun/fichiers.hpp"
+#include "common/chemins.hpp"
+#include "common/erreurs.hpp"
+#include "common/fichiers.hpp"
 
 #include <algorithm>
 

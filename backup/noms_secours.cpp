@@ -1,8 +1,8 @@
 // The backup name patterns.
 
-#include "app/constantes.hpp"
+#include "product/constantes.hpp"
 #include "backup/secours.hpp"
-#include "commun/motifs.hpp"
+#include "common/motifs.hpp"
 #include "store/disque.hpp"
 
 namespace tessane {

@@ -1,7 +1,7 @@
 #include "bridge/arguments.hpp"
 
-#include "commun/base64.hpp"
-#include "commun/erreurs.hpp"
+#include "common/base64.hpp"
+#include "common/erreurs.hpp"
 
 namespace tessane {
 

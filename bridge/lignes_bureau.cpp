@@ -1,8 +1,8 @@
 // Rows that go through the window and the desktop: panels, printing, the file browser.
 
 #include "bridge/lignes.hpp"
-#include "commun/chemins.hpp"
-#include "commun/fichiers.hpp"
+#include "common/chemins.hpp"
+#include "common/fichiers.hpp"
 
 namespace tessane::lignes {
 

@@ -1,6 +1,6 @@
 #include "bridge/reponse.hpp"
 
-#include "commun/erreurs.hpp"
+#include "common/erreurs.hpp"
 
 #include <new>
 

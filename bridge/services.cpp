@@ -1,7 +1,7 @@
 #include "bridge/services.hpp"
 
-#include "app/constantes.hpp"
-#include "commun/erreurs.hpp"
+#include "product/constantes.hpp"
+#include "common/erreurs.hpp"
 
 namespace tessane {
 

@@ -2,7 +2,7 @@
 // What the document decoders hand to the recogniser: one 8-bit grey raster image, and the
 // error raised when a document cannot be turned into such images.
 
-#include "commun/erreurs.hpp"
+#include "common/erreurs.hpp"
 
 #include <cstddef>
 #include <memory>

@@ -1,10 +1,10 @@
 // Filing received invoices in the visible home folder: company / "Factures reçues" / month.
 
-#include "commun/chemins.hpp"
-#include "commun/erreurs.hpp"
-#include "commun/fichiers.hpp"
-#include "commun/motifs.hpp"
-#include "commun/texte.hpp"
+#include "common/chemins.hpp"
+#include "common/erreurs.hpp"
+#include "common/fichiers.hpp"
+#include "common/motifs.hpp"
+#include "common/texte.hpp"
 #include "store/disque.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The data file and its daily copies.
 
-#include "commun/fichiers.hpp"
-#include "commun/motifs.hpp"
+#include "common/fichiers.hpp"
+#include "common/motifs.hpp"
 #include "store/disque.hpp"
 
 #include <algorithm>

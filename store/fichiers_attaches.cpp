@@ -1,9 +1,9 @@
 // Documents attached to the page's records, kept under identifiers the page chooses.
 
-#include "commun/base64.hpp"
-#include "commun/erreurs.hpp"
-#include "commun/fichiers.hpp"
-#include "commun/motifs.hpp"
+#include "common/base64.hpp"
+#include "common/erreurs.hpp"
+#include "common/fichiers.hpp"
+#include "common/motifs.hpp"
 #include "store/disque.hpp"
 
 #include <nlohmann/json.hpp>

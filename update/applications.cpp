@@ -1,6 +1,6 @@
 #include "update/applications.hpp"
 
-#include "commun/fichiers.hpp"
+#include "common/fichiers.hpp"
 
 #include <nlohmann/json.hpp>
 

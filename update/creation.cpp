@@ -1,7 +1,7 @@
 #include "update/creation.hpp"
 
-#include "app/constantes.hpp"
-#include "commun/reglages.hpp"
+#include "product/constantes.hpp"
+#include "product/reglages.hpp"
 
 namespace tessane {
 

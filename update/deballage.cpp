@@ -1,7 +1,7 @@
 #include "update/deballage.hpp"
 
-#include "app/constantes.hpp"
-#include "commun/erreurs.hpp"
+#include "product/constantes.hpp"
+#include "common/erreurs.hpp"
 #include "update/liens.hpp"
 
 #include <algorithm>

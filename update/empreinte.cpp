@@ -1,6 +1,6 @@
 #include "update/empreinte.hpp"
 
-#include "commun/erreurs.hpp"
+#include "common/erreurs.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 #include "update/manifeste.hpp"
 
-#include "app/constantes.hpp"
-#include "commun/erreurs.hpp"
-#include "commun/motifs.hpp"
-#include "commun/texte.hpp"
+#include "product/constantes.hpp"
+#include "common/erreurs.hpp"
+#include "common/motifs.hpp"
+#include "common/texte.hpp"
 #include "update/signature.hpp"
 #include "update/version.hpp"
 

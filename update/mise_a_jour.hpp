@@ -3,7 +3,7 @@
 // the install of a package and the relaunch.
 
 #include "bridge/reponse.hpp"
-#include "commun/horloge.hpp"
+#include "common/horloge.hpp"
 #include "update/deballage.hpp"
 #include "update/manifeste.hpp"
 #include "update/transfert.hpp"

@@ -1,6 +1,6 @@
 #include "update/outils.hpp"
 
-#include "commun/erreurs.hpp"
+#include "common/erreurs.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -1,8 +1,8 @@
 #include "update/remplacement.hpp"
 
-#include "app/constantes.hpp"
-#include "commun/erreurs.hpp"
-#include "commun/fichiers.hpp"
+#include "product/constantes.hpp"
+#include "common/erreurs.hpp"
+#include "common/fichiers.hpp"
 #include "update/outils.hpp"
 #include "update/version.hpp"
 

@@ -2,7 +2,7 @@
 // The last phase of an install: a dated copy of the data file, a copy of the application
 // about to be replaced, then the new application put in its place.
 
-#include "commun/horloge.hpp"
+#include "common/horloge.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "update/sceau.hpp"
 
-#include "commun/base64.hpp"
-#include "commun/fichiers.hpp"
-#include "commun/texte.hpp"
+#include "common/base64.hpp"
+#include "common/fichiers.hpp"
+#include "common/texte.hpp"
 #include "update/empreinte.hpp"
 #include "update/liens.hpp"
 #include "update/signature.hpp"

@@ -1,7 +1,7 @@
 #include "update/transfert.hpp"
 
-#include "commun/erreurs.hpp"
-#include "commun/fichiers.hpp"
+#include "common/erreurs.hpp"
+#include "common/fichiers.hpp"
 
 #include <array>
 #include <cerrno>

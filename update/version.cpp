@@ -1,7 +1,7 @@
 #include "update/version.hpp"
 
-#include "commun/base64.hpp"
-#include "commun/motifs.hpp"
+#include "common/base64.hpp"
+#include "common/motifs.hpp"
 
 #include <algorithm>
 
