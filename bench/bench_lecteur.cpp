@@ -4,7 +4,9 @@
 #include "bench/materiel.hpp"
 #include "bench/ratios.hpp"
 #include "reader/lecteur.hpp"
-#include "tests/dessin.hpp"
+#include "tests/support/demarrage.hpp"
+#include "tests/support/dessin.hpp"
+#include "tests/support/mediane.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +68,7 @@ test::PageDessinee pageFacture(int numero)
 // The documents, made once: the PDF, its pages as the reader renders them, saved as grey PNG
 // files for the command.
 struct Documents {
-    DossierTemporaire dossier;
+    test::DossierTemporaire dossier{"tessane-banc"};
     std::string pdf;
     std::vector<std::string> pages;  // PNG files
     std::string png;                 // the first page's PNG, as an image document
@@ -123,18 +125,13 @@ bool commande(std::string const& image, std::string const& sortie, Fils fils)
         arguments.push_back(std::string(d) + "=0");
     }
     arguments.emplace_back("tsv");
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    auto** const envp = g_get_environ();
-    auto** const env = fils == Fils::un ? g_environ_setenv(envp, "OMP_THREAD_LIMIT", "1", TRUE) : envp;
-    gint statut = 0;
-    auto const lance = g_spawn_sync(nullptr, argv.data(), env,
-                                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                             G_SPAWN_STDERR_TO_DEV_NULL),
-                                    nullptr, nullptr, nullptr, nullptr, &statut, nullptr);
-    g_strfreev(env);
-    return lance && g_spawn_check_wait_status(statut, nullptr);
+    std::vector<std::pair<std::string, std::optional<std::string>>> changements;
+    if (fils == Fils::un) changements.emplace_back("OMP_THREAD_LIMIT", "1");
+    test::Demarrage d;
+    d.arguments = arguments;
+    d.environnement = test::environnementModifie(changements);
+    d.groupe = false;
+    return test::attendreFin(test::demarrer(d)) == 0;
 }
 
 struct Qualite {
@@ -142,14 +139,14 @@ struct Qualite {
     double ecartMedian;  // pixels between the centres of the words so found
 };
 
-Qualite qualite(std::string const& pdf, Valeur const& pages)
+Qualite qualite(std::string const& pdf, std::vector<Lecteur::Page> const& pages)
 {
     std::unique_ptr<poppler::document> const document{poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size()))};
     std::size_t attendus = 0;
     std::vector<double> ecarts;
     for (int p = 0; p < document->pages(); ++p) {
         std::unique_ptr<poppler::page> const page{document->create_page(p)};
-        auto const& lus = pages.at(static_cast<std::size_t>(p)).at("mots");
+        auto const& lus = pages.at(static_cast<std::size_t>(p)).mots;
         std::vector<bool> pris(lus.size(), false);
         for (auto const& boite : page->text_list()) {
             auto const utf8 = boite.text().to_utf8();
@@ -161,8 +158,8 @@ Qualite qualite(std::string const& pdf, Valeur const& pages)
             std::optional<std::size_t> meilleur;
             double ecart = 0;
             for (std::size_t i = 0; i < lus.size(); ++i) {
-                if (pris[i] || lus[i].at("t") != texte) continue;
-                auto const e = std::hypot(lus[i].at("x").get<double>() - x, lus[i].at("y").get<double>() - y);
+                if (pris[i] || lus[i].texte != texte) continue;
+                auto const e = std::hypot(lus[i].x - x, lus[i].y - y);
                 if (!meilleur || e < ecart) {
                     meilleur = i;
                     ecart = e;
@@ -174,8 +171,7 @@ Qualite qualite(std::string const& pdf, Valeur const& pages)
         }
     }
     if (ecarts.empty()) return {0, INFINITY};
-    std::nth_element(ecarts.begin(), ecarts.begin() + static_cast<std::ptrdiff_t>(ecarts.size() / 2), ecarts.end());
-    return {static_cast<double>(ecarts.size()) / static_cast<double>(attendus), ecarts[ecarts.size() / 2]};
+    return {static_cast<double>(ecarts.size()) / static_cast<double>(attendus), test::mediane(ecarts)};
 }
 
 void lirePdf(benchmark::State& etat)
@@ -199,7 +195,7 @@ void lireImage(benchmark::State& etat)
     auto const& d = documents();
     auto pages = Lecteur::lire(d.png, "image/png");
     for (auto _ : etat) pages = Lecteur::lire(d.png, "image/png");
-    if (pages.size() != 1 || pages[0].at("mots").empty()) etat.SkipWithError("une page de mots attendue");
+    if (pages.size() != 1 || pages[0].mots.empty()) etat.SkipWithError("une page de mots attendue");
 }
 
 void plancherTesseract(benchmark::State& etat, bool toutesLesPages, Fils fils)

@@ -10,19 +10,6 @@
 
 namespace tessane::banc {
 
-DossierTemporaire::DossierTemporaire()
-{
-    auto modele = (std::filesystem::temp_directory_path() / "tessane-banc-XXXXXX").native();
-    if (::mkdtemp(modele.data()) == nullptr) throw std::system_error(errno, std::generic_category(), modele);
-    chemin_ = modele;
-}
-
-DossierTemporaire::~DossierTemporaire()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(chemin_, ec);
-}
-
 std::string texteDonnees(std::size_t taille)
 {
     constexpr std::array<std::string_view, 6> LIBELLES{

@@ -3,6 +3,7 @@
 
 #include "common/horloge.hpp"
 #include "store/disque.hpp"
+#include "tests/support/dossier_temporaire.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -12,23 +13,9 @@ namespace tessane::banc {
 
 inline constexpr std::size_t MO = std::size_t{1} << 20;
 
-// A fresh folder under the system's temporary folder (TMPDIR picks another file system),
-// removed with everything in it at the end.
-class DossierTemporaire {
-public:
-    DossierTemporaire();
-    DossierTemporaire(DossierTemporaire const&) = delete;
-    DossierTemporaire& operator=(DossierTemporaire const&) = delete;
-    ~DossierTemporaire();
-    [[nodiscard]] std::filesystem::path const& chemin() const noexcept { return chemin_; }
-
-private:
-    std::filesystem::path chemin_;
-};
-
 // A data store in a scratch folder, as the program makes it at start-up.
 struct DisqueTemporaire {
-    DossierTemporaire dossier;
+    test::DossierTemporaire dossier{"tessane-banc"};
     HorlogeSysteme horloge;
     Disque disque{Emplacements{.dossierDonnees = dossier.chemin() / "donnees",
                                .dossierCopies = dossier.chemin() / "Tessane",

@@ -1,5 +1,7 @@
 #include "bench/ratios.hpp"
 
+#include "tests/support/mediane.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -18,13 +20,6 @@ std::vector<Ratio>& ratios()
 double secondes(benchmark::BenchmarkReporter::Run const& run)
 {
     return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-}
-
-double mediane(std::vector<double> valeurs)
-{
-    std::sort(valeurs.begin(), valeurs.end());
-    auto const n = valeurs.size();
-    return n % 2 == 1 ? valeurs[n / 2] : (valeurs[n / 2 - 1] + valeurs[n / 2]) / 2;
 }
 
 std::string duree(double s)
@@ -76,7 +71,7 @@ void RapporteurRatios::Finalize()
 {
     auto const temps = [&](std::string const& nom) -> std::optional<double> {
         if (auto const m = medianes_.find(nom); m != medianes_.end()) return m->second;
-        if (auto const r = repetitions_.find(nom); r != repetitions_.end()) return mediane(r->second);
+        if (auto const r = repetitions_.find(nom); r != repetitions_.end()) return test::mediane(r->second);
         return std::nullopt;
     };
     auto const compte = [&](std::string const& nom, std::string const& cle) -> std::optional<double> {
@@ -84,7 +79,7 @@ void RapporteurRatios::Finalize()
             return m->second.at(cle);
         }
         if (auto const r = compteurs_.find(nom); r != compteurs_.end() && r->second.contains(cle)) {
-            return mediane(r->second.at(cle));
+            return test::mediane(r->second.at(cle));
         }
         return std::nullopt;
     };

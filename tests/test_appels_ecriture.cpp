@@ -4,7 +4,7 @@
 // core library makes passes through here and is noted before going on to the real one.
 
 #include "common/fichiers.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 
 #include <algorithm>
 #include <atomic>

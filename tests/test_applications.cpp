@@ -1,4 +1,4 @@
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 #include "update/applications.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "product/constantes.hpp"
 #include "common/erreurs.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 #include "tools/fabricant/fabrication.hpp"
 #include "update/deballage.hpp"
 

@@ -2,7 +2,7 @@
 #include "product/emplacements.hpp"
 #include "product/menus.hpp"
 #include "common/base64.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

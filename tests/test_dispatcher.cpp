@@ -1,6 +1,6 @@
 #include "bridge/dispatcher.hpp"
 #include "common/erreurs.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -5,8 +5,8 @@
 #include "backup/secours.hpp"
 #include "common/fichiers.hpp"
 #include "store/disque.hpp"
-#include "tests/bac_a_sable.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/processus.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

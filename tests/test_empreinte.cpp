@@ -1,6 +1,6 @@
 #include "common/erreurs.hpp"
-#include "tests/bac_a_sable.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/processus.hpp"
 #include "update/empreinte.hpp"
 #include "update/signature.hpp"
 

@@ -1,6 +1,6 @@
 #include "common/erreurs.hpp"
 #include "common/fichiers.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 
 #include <cerrno>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "common/base64.hpp"
 #include "common/erreurs.hpp"
 #include "store/disque.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -2,8 +2,8 @@
 // link to an endless device, a socket, a folder. Driven through the real headless driver,
 // which is killed if it waits on one; every reply names the file and nothing changes.
 
-#include "tests/bac_a_sable.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/processus.hpp"
 
 #include <map>
 #include <sys/socket.h>

@@ -1,8 +1,8 @@
 #include "reader/geometrie.hpp"
 #include "reader/lecteur.hpp"
-#include "tests/bac_a_sable.hpp"
-#include "tests/factures.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/factures.hpp"
+#include "tests/support/processus.hpp"
 
 #include "common/base64.hpp"
 

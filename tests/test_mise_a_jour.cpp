@@ -2,7 +2,7 @@
 #include "common/base64.hpp"
 #include "common/erreurs.hpp"
 #include "product/reglages.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 #include "tests/signeur.hpp"
 #include "update/mise_a_jour.hpp"
 #include "update/remplacement.hpp"

@@ -4,8 +4,8 @@
 #include "common/base64.hpp"
 #include "common/fichiers.hpp"
 #include "store/disque.hpp"
-#include "tests/bac_a_sable.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/processus.hpp"
 
 #include <functional>
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "common/fichiers.hpp"
 #include "store/disque.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 
 #include <compare>
 #include <csignal>

@@ -2,8 +2,8 @@
 
 #include "bridge/dispatcher.hpp"
 #include "common/base64.hpp"
-#include "tests/bac_a_sable.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/processus.hpp"
 
 namespace tessane::test {
 namespace {

@@ -1,5 +1,5 @@
 #include "product/reglages.hpp"
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

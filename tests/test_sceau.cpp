@@ -1,5 +1,5 @@
-#include "tests/bac_a_sable.hpp"
-#include "tests/bundle_essai.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/bundle_essai.hpp"
 #include "tests/signeur.hpp"
 #include "tools/fabricant/fabrication.hpp"
 #include "update/sceau.hpp"

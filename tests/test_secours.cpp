@@ -3,8 +3,8 @@
 #include "common/erreurs.hpp"
 #include "common/fichiers.hpp"
 #include "store/disque.hpp"
-#include "tests/bac_a_sable.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/processus.hpp"
 
 #include <algorithm>
 #include <functional>

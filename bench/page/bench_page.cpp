@@ -6,6 +6,9 @@
 
 #include "bench/window/lanceur.hpp"
 #include "bench/ratios.hpp"
+#include "tests/support/dossier_temporaire.hpp"
+#include "tests/support/fichiers.hpp"
+#include "tests/support/mediane.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -26,12 +29,6 @@ using nlohmann::json;
 
 constexpr int ECRITURES = 10000;
 constexpr double LIMITE_MS = 100;
-
-std::string lire(path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
 
 std::string numero(int n)
 {
@@ -109,40 +106,29 @@ json const& mesures()
 {
     static json const lues = [] {
         if (ecran().empty()) return json{{"erreur", "pas d’écran : Xvfb n’a pas démarré"}};
-        std::string modele = (std::filesystem::temp_directory_path() / "tessane-banc-page-XXXXXX").string();
-        if (::mkdtemp(modele.data()) == nullptr) return json{{"erreur", "mkdtemp impossible"}};
-        path const racine = modele;
+        test::DossierTemporaire const dossier("tessane-banc-page");
+        path const& racine = dossier.chemin();
         path const paquet = racine / "Tessane.app";
         std::filesystem::copy(TESSANE_PAQUET, paquet, std::filesystem::copy_options::recursive);
-        std::ofstream(paquet / "ressources/app/index.js", std::ios::app) << lire(TESSANE_MESURE_PAGE);
+        std::ofstream(paquet / "ressources/app/index.js", std::ios::app) << test::contenu(TESSANE_MESURE_PAGE);
         auto const texte = donnees().dump();
         json resultat{{"erreur", "la page n’a pas rendu ses temps en 300 s"}};
         {
             Lancement const lancement({(paquet / "tessane").string()}, racine / "maison", false, [&](path const& maison) {
-                std::filesystem::create_directories(maison / ".local/share/Vemo");
-                std::ofstream(maison / ".local/share/Vemo/donnees.json", std::ios::binary) << texte;
+                test::poser(maison / ".local/share/Vemo/donnees.json", texte);
             });
             auto const fichier = racine / "maison/.local/share/Vemo/donnees.json";
             for (auto const limite = Horloge::now() + 300s; Horloge::now() < limite; std::this_thread::sleep_for(50ms)) {
-                auto lu = json::parse(lire(fichier), nullptr, false);
+                auto lu = json::parse(test::contenu(fichier), nullptr, false);
                 if (lu.is_object() && lu.value("fini", false)) {
                     resultat = lu["resultats"];
                     break;
                 }
             }
         }
-        std::error_code ec;
-        std::filesystem::remove_all(racine, ec);
         return resultat;
     }();
     return lues;
-}
-
-double mediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    auto const n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Each benchmark reports the median of one series of the page's timings.
@@ -154,7 +140,7 @@ void serie(benchmark::State& etat, char const* nom)
         return;
     }
     auto const temps = m[nom].get<std::vector<double>>();
-    for (auto _ : etat) etat.SetIterationTime(mediane(temps) / 1000);
+    for (auto _ : etat) etat.SetIterationTime(test::mediane(temps) / 1000);
     etat.counters["mesures"] = static_cast<double>(temps.size());
     etat.counters["max_ms"] = *std::max_element(temps.begin(), temps.end());
     if (m.contains("octets")) etat.counters["octets"] = m["octets"].get<double>();
@@ -190,7 +176,7 @@ void rapport(std::ostream& sortie)
         auto const pire = *std::max_element(temps.begin(), temps.end());
         // The median judges: on a shared machine a single slow answer says more about the
         // machine than about the page; the worst is shown beside it.
-        auto const m50 = mediane(temps);
+        auto const m50 = test::mediane(temps);
         sortie << libelle << " : médiane " << m50 << " ms (objectif < " << LIMITE_MS << " ms, "
                << (m50 < LIMITE_MS ? "atteint" : "MANQUÉ") << "), pire " << pire << " ms\n";
     }

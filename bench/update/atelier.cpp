@@ -1,8 +1,8 @@
 #include "bench/update/atelier.hpp"
 
 #include "common/base64.hpp"
-#include "tests/bac_a_sable.hpp"
-#include "tests/bundle_essai.hpp"
+#include "tests/support/fichiers.hpp"
+#include "tests/support/bundle_essai.hpp"
 #include "tools/fabricant/fabrication.hpp"
 
 #include <fstream>
@@ -35,20 +35,9 @@ Atelier& Atelier::commun()
     return atelier;
 }
 
-Atelier::Atelier()
-    : racine_([] {
-          std::string modele = (fs::temp_directory_path() / "tessane-banc-maj-XXXXXX").string();
-          if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("dossier temporaire impossible");
-          return fs::path(modele);
-      }())
-{
-}
+Atelier::Atelier() = default;
 
-Atelier::~Atelier()
-{
-    std::error_code ec;
-    fs::remove_all(racine_, ec);
-}
+Atelier::~Atelier() = default;
 
 std::string Atelier::cle() const
 {

@@ -2,7 +2,8 @@
 // What the updater's benchmarks share: a scratch folder, the test update site (one per
 // process: its ports are fixed), the key that signs, and the packages published on the site.
 
-#include "tests/update/site_maj.hpp"
+#include "tests/support/dossier_temporaire.hpp"
+#include "tests/support/site_maj.hpp"
 #include "tests/signeur.hpp"
 #include "update/mise_a_jour.hpp"
 
@@ -46,7 +47,8 @@ public:
 
 private:
     Atelier();
-    std::filesystem::path racine_;
+    test::DossierTemporaire dossier_{"tessane-banc-maj"};
+    std::filesystem::path racine_ = dossier_.chemin();
     test::SiteMaj site_;
     test::Signeur signeur_;
     std::map<std::string, Publication> publications_;

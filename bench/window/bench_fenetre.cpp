@@ -9,7 +9,10 @@
 
 #include "bench/window/lanceur.hpp"
 #include "bench/ratios.hpp"
-#include "tests/guet.hpp"
+#include "tests/support/dossier_temporaire.hpp"
+#include "tests/support/fichiers.hpp"
+#include "tests/support/guet.hpp"
+#include "tests/support/mediane.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -32,16 +35,8 @@ constexpr char const* SIGNAL = "signal.png";
 // the memory is read.
 constexpr auto REPOS_AVANT_MEMOIRE = 1s;
 
-std::string lire(path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
-
-void ecrire(path const& chemin, std::string const& texte)
-{
-    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << texte;
-}
+using test::contenu;
+using test::poser;
 
 // The scratch folder of the run: a copy of the bundle, the same page as plain files, and the
 // home folders, all removed at exit.
@@ -49,21 +44,13 @@ class Atelier {
 public:
     Atelier()
     {
-        std::string modele = (std::filesystem::temp_directory_path() / "tessane-banc-XXXXXX").string();
-        if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp impossible");
-        racine_ = modele;
         std::filesystem::copy(TESSANE_PAQUET, paquet(), std::filesystem::copy_options::recursive);
         std::filesystem::create_directories(pagesFichiers());
-        modele_ = lire(TESSANE_PAGE_BANC);
-        for (auto const& dossier : {pagesTessane(), pagesFichiers()}) ecrire(dossier / SIGNAL, "");
+        modele_ = contenu(TESSANE_PAGE_BANC);
+        for (auto const& dossier : {pagesTessane(), pagesFichiers()}) poser(dossier / SIGNAL, "");
     }
     Atelier(Atelier const&) = delete;
     Atelier& operator=(Atelier const&) = delete;
-    ~Atelier()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(racine_, ec);
-    }
 
     [[nodiscard]] path paquet() const { return racine_ / "Tessane.app"; }
     [[nodiscard]] path pagesTessane() const { return paquet() / "ressources" / "app"; }
@@ -75,12 +62,13 @@ public:
     {
         auto page = modele_;
         page.replace(page.find("@MODE@"), 6, mode);
-        ecrire(pagesTessane() / "index.html", page);
-        ecrire(pagesFichiers() / "index.html", page);
+        poser(pagesTessane() / "index.html", page);
+        poser(pagesFichiers() / "index.html", page);
     }
 
 private:
-    path racine_;
+    test::DossierTemporaire dossier_{"tessane-banc"};
+    path racine_ = dossier_.chemin();
     std::string modele_;
 };
 
@@ -107,13 +95,6 @@ std::vector<std::string> commande(Navigateur n)
     // Its sandbox refuses to run as root.
     if (::geteuid() == 0) c.emplace_back("--no-sandbox");
     return c;
-}
-
-double mediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    auto const n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 bool pret(benchmark::State& etat, Navigateur n)
@@ -175,7 +156,7 @@ nlohmann::json resultats(Navigateur n, Lancement& lancement)
     }
     auto const donnees = atelier().maison() / ".local/share/Vemo/donnees.json";
     while (reste() > 0ms) {
-        if (auto lu = nlohmann::json::parse(lire(donnees), nullptr, false); fini(lu)) return lu;
+        if (auto lu = nlohmann::json::parse(contenu(donnees), nullptr, false); fini(lu)) return lu;
         std::this_thread::sleep_for(20ms);
     }
     return {};
@@ -194,7 +175,7 @@ void allerRetour(benchmark::State& etat, Navigateur n, std::string const& mode)
             etat.SkipWithError(("la page n’a pas rendu ses temps : " + lu.dump()).c_str());
             break;
         }
-        etat.SetIterationTime(mediane(temps.get<std::vector<double>>()) / 1000);
+        etat.SetIterationTime(test::mediane(temps.get<std::vector<double>>()) / 1000);
         etat.counters["messages"] = static_cast<double>(temps.size());
     }
 }

@@ -1,6 +1,7 @@
 #include "bench/window/lanceur.hpp"
 
-#include "tests/demarrage.hpp"
+#include "tests/support/demarrage.hpp"
+#include "tests/support/fichiers.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -23,11 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string lire(path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
+using test::contenu;
 
 std::vector<pid_t> tousLesProcessus()
 {
@@ -41,7 +38,7 @@ std::vector<pid_t> tousLesProcessus()
 
 std::string nomDe(pid_t pid)
 {
-    auto nom = lire(path("/proc") / std::to_string(pid) / "comm");
+    auto nom = contenu(path("/proc") / std::to_string(pid) / "comm");
     if (!nom.empty() && nom.back() == '\n') nom.pop_back();
     return nom;
 }
@@ -49,7 +46,7 @@ std::string nomDe(pid_t pid)
 // Neither gone nor a zombie.
 bool vivant(pid_t pid)
 {
-    auto const stat = lire(path("/proc") / std::to_string(pid) / "stat");
+    auto const stat = contenu(path("/proc") / std::to_string(pid) / "stat");
     auto const ferme = stat.rfind(')');
     return ferme != std::string::npos && ferme + 2 < stat.size() && stat[ferme + 2] != 'Z';
 }
@@ -57,7 +54,7 @@ bool vivant(pid_t pid)
 // Pss of a process in KiB, from its rollup; 0 once it has gone.
 long pssKio(pid_t pid)
 {
-    std::istringstream flux(lire(path("/proc") / std::to_string(pid) / "smaps_rollup"));
+    std::istringstream flux(contenu(path("/proc") / std::to_string(pid) / "smaps_rollup"));
     for (std::string ligne; std::getline(flux, ligne);) {
         if (ligne.starts_with("Pss:")) return std::atol(ligne.c_str() + 4);
     }
@@ -90,7 +87,11 @@ Lancement::Lancement(std::vector<std::string> const& arguments, path const& mais
     commande.insert(commande.end(), arguments.begin(), arguments.end());
     int tube[2] = {-1, -1};
     if (garderSortie && ::pipe2(tube, O_CLOEXEC) != 0) throw std::runtime_error("pipe impossible");
-    pid_ = test::demarrer(commande, environnement, tube[1], -1);
+    test::Demarrage d;
+    d.arguments = commande;
+    d.environnement = environnement;
+    d.sortie = tube[1];
+    pid_ = test::demarrer(d);
     if (garderSortie) {
         ::close(tube[1]);
         sortie_ = tube[0];
@@ -122,11 +123,11 @@ std::vector<pid_t> Lancement::processus() const
     std::vector<pid_t> trouves;
     for (pid_t pid : tousLesProcessus()) {
         auto const dossier = path("/proc") / std::to_string(pid);
-        auto const stat = lire(dossier / "stat");
+        auto const stat = contenu(dossier / "stat");
         if (auto const ferme = stat.rfind(')'); ferme != std::string::npos && ferme + 4 < stat.size()) {
             parents.emplace_back(pid, std::atoi(stat.c_str() + ferme + 4));
         }
-        auto const environ = lire(dossier / "environ");
+        auto const environ = contenu(dossier / "environ");
         for (std::size_t debut = 0; debut < environ.size();) {
             auto fin = environ.find('\0', debut);
             if (fin == std::string::npos) fin = environ.size();

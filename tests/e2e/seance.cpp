@@ -1,12 +1,12 @@
 #include "tests/e2e/seance.hpp"
 
-#include "tests/demarrage.hpp"
+#include "tests/support/demarrage.hpp"
+
+#include <iostream>
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,18 +14,6 @@
 #include <unistd.h>
 
 namespace tessane::e2e {
-
-std::string lireFichier(path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
-
-void ecrireFichier(path const& chemin, std::string const& texte)
-{
-    std::filesystem::create_directories(chemin.parent_path());
-    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << texte;
-}
 
 std::string const& affichage()
 {
@@ -37,7 +25,12 @@ Processus::Processus(std::vector<std::string> const& arguments, std::vector<std:
                      path const& journal)
 {
     int const fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    pid_ = test::demarrer(arguments, environnement, fd, fd);
+    test::Demarrage d;
+    d.arguments = arguments;
+    d.environnement = environnement;
+    d.sortie = fd;
+    d.erreurs = fd;
+    pid_ = test::demarrer(d);
     ::close(fd);
 }
 
@@ -63,22 +56,6 @@ std::optional<int> Processus::attendreFin(std::chrono::milliseconds delai)
     return fin_;
 }
 
-Sortie executer(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement)
-{
-    int tube[2];
-    if (::pipe2(tube, O_CLOEXEC) != 0) return {};
-    pid_t const pid = test::demarrer(arguments, environnement, tube[1], STDERR_FILENO);
-    ::close(tube[1]);
-    Sortie s;
-    char tampon[4096];
-    for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) s.texte.append(tampon, static_cast<std::size_t>(n));
-    ::close(tube[0]);
-    int statut = 0;
-    ::waitpid(pid, &statut, 0);
-    s.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    return s;
-}
-
 bool attendreQue(std::function<bool()> const& condition, std::chrono::milliseconds delai)
 {
     auto const limite = std::chrono::steady_clock::now() + delai;
@@ -91,9 +68,8 @@ bool attendreQue(std::function<bool()> const& condition, std::chrono::millisecon
 
 void Seance::SetUp()
 {
-    std::string modele = (std::filesystem::temp_directory_path() / "tessane-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
-    racine_ = modele;
+    dossier_.emplace("tessane-e2e");
+    racine_ = dossier_->chemin();
     test::creerMaison(maison(), racine_ / "run");
     std::filesystem::copy(TESSANE_PAQUET, paquet(), std::filesystem::copy_options::recursive);
     ASSERT_FALSE(affichage().empty()) << "Xvfb n’a pas démarré";
@@ -104,10 +80,9 @@ void Seance::TearDown()
     programme_.reset();
     bus_.reset();
     if (HasFailure()) {
-        std::cerr << "Journal du programme :\n" << lireFichier(racine_ / "journal.txt") << '\n';
+        std::cerr << "Journal du programme :\n" << contenu(racine_ / "journal.txt") << '\n';
     }
-    std::error_code ec;
-    std::filesystem::remove_all(racine_, ec);
+    dossier_.reset();
 }
 
 std::vector<std::string> Seance::environnement() const
@@ -126,7 +101,7 @@ void Seance::installerPages(std::string const& scenario)
 void Seance::installerEnregistreur(std::vector<std::string> const& types)
 {
     auto const script = racine_ / "enregistreur.sh";
-    ecrireFichier(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (racine_ / "adresses.txt").string() + "'\n");
+    poser(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (racine_ / "adresses.txt").string() + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::string listeTypes;
     std::string defauts = "[Default Applications]\n";
@@ -134,16 +109,16 @@ void Seance::installerEnregistreur(std::vector<std::string> const& types)
         listeTypes += t + ";";
         defauts += t + "=enregistreur.desktop\n";
     }
-    ecrireFichier(maison() / ".local" / "share" / "applications" / "enregistreur.desktop",
+    poser(maison() / ".local" / "share" / "applications" / "enregistreur.desktop",
                   "[Desktop Entry]\nType=Application\nName=Enregistreur\nExec=" + script.string() +
                       " %u\nNoDisplay=true\nMimeType=" + listeTypes + "\n");
-    ecrireFichier(maison() / ".config" / "mimeapps.list", defauts);
+    poser(maison() / ".config" / "mimeapps.list", defauts);
 }
 
 std::vector<std::string> Seance::adressesRecues() const
 {
     std::vector<std::string> lignes;
-    std::istringstream flux(lireFichier(racine_ / "adresses.txt"));
+    std::istringstream flux(contenu(racine_ / "adresses.txt"));
     for (std::string l; std::getline(flux, l);) lignes.push_back(l);
     return lignes;
 }
@@ -176,12 +151,12 @@ std::optional<std::string> Seance::donnees() const
 {
     auto const fichier = dossierDonnees() / "donnees.json";
     if (!std::filesystem::exists(fichier)) return std::nullopt;
-    return lireFichier(fichier);
+    return contenu(fichier);
 }
 
 void Seance::poserDonnees(std::string const& texte) const
 {
-    ecrireFichier(dossierDonnees() / "donnees.json", texte);
+    poser(dossierDonnees() / "donnees.json", texte);
 }
 
 nlohmann::json Seance::attendreResultats(std::chrono::milliseconds delai)
@@ -201,9 +176,18 @@ nlohmann::json Seance::attendreResultats(std::chrono::milliseconds delai)
     return resultats;
 }
 
-Sortie Seance::outil(std::vector<std::string> arguments) const
+test::Resultat Seance::outil(std::vector<std::string> arguments) const
 {
-    return executer(arguments, environnement());
+    test::Lancement lancement;
+    lancement.arguments = std::move(arguments);
+    lancement.heriter = false;
+    for (auto const& variable : environnement()) {
+        auto const egal = variable.find('=');
+        lancement.environnement.emplace_back(variable.substr(0, egal), variable.substr(egal + 1));
+    }
+    auto resultat = test::lancer(lancement);
+    std::cerr << resultat.erreurs;
+    return resultat;
 }
 
 std::string Seance::fenetre(std::chrono::milliseconds delai) const
@@ -212,7 +196,7 @@ std::string Seance::fenetre(std::chrono::milliseconds delai) const
     static_cast<void>(attendreQue(
         [&] {
             auto const s = outil({"xdotool", "search", "--onlyvisible", "--name", "^Tessane$"});
-            std::istringstream flux(s.texte);
+            std::istringstream flux(s.sortie);
             return static_cast<bool>(std::getline(flux, id)) && !id.empty();
         },
         delai));
@@ -228,7 +212,7 @@ std::vector<std::string> Seance::autresFenetres(std::string const& sauf) const
         recherche = outil({"xdotool", "search", "--onlyvisible", "--name", "."});
     }
     std::vector<std::string> ids;
-    std::istringstream flux(recherche.texte);
+    std::istringstream flux(recherche.sortie);
     for (std::string id; std::getline(flux, id);) {
         if (id != sauf) ids.push_back(id);
     }
@@ -239,7 +223,7 @@ Geometrie Seance::geometrie(std::string const& id) const
 {
     Geometrie g;
     auto const s = outil({"xdotool", "getwindowgeometry", "--shell", id});
-    std::istringstream flux(s.texte);
+    std::istringstream flux(s.sortie);
     for (std::string ligne; std::getline(flux, ligne);) {
         auto const egal = ligne.find('=');
         if (egal == std::string::npos) continue;
@@ -274,7 +258,7 @@ std::optional<pid_t> Seance::processusWeb() const
     for (auto const& entree : std::filesystem::directory_iterator("/proc")) {
         auto const nom = entree.path().filename().string();
         if (nom.find_first_not_of("0123456789") != std::string::npos) continue;
-        auto const stat = lireFichier(entree.path() / "stat");
+        auto const stat = contenu(entree.path() / "stat");
         auto const ouvre = stat.find('(');
         auto const ferme = stat.rfind(')');
         if (ouvre == std::string::npos || ferme == std::string::npos) continue;

@@ -2,6 +2,10 @@
 // Runs the real program from a test copy of its bundle, under a private X server, with its
 // own D-Bus session and a temporary home folder, and looks at what it leaves behind.
 
+#include "tests/support/dossier_temporaire.hpp"
+#include "tests/support/fichiers.hpp"
+#include "tests/support/processus.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,9 +21,8 @@ namespace tessane::e2e {
 using namespace std::chrono_literals;
 using std::filesystem::path;
 
-// A whole file's bytes (empty when it cannot be read); a file written whole, its folders made.
-[[nodiscard]] std::string lireFichier(path const& chemin);
-void ecrireFichier(path const& chemin, std::string const& texte);
+using test::contenu;
+using test::poser;
 
 // The private X server of this test program (started on first use, stopped at exit): ":N".
 [[nodiscard]] std::string const& affichage();
@@ -42,13 +45,6 @@ private:
     pid_t pid_ = -1;
     std::optional<int> fin_;
 };
-
-struct Sortie {
-    int code = -1;
-    std::string texte;
-};
-// Runs a command to its end and collects its standard output.
-[[nodiscard]] Sortie executer(std::vector<std::string> const& arguments, std::vector<std::string> const& environnement);
 
 // Waits until the condition holds; whether it did within the delay.
 [[nodiscard]] bool attendreQue(std::function<bool()> const& condition, std::chrono::milliseconds delai);
@@ -85,7 +81,8 @@ protected:
     [[nodiscard]] std::vector<std::string> autresFenetres(std::string const& sauf) const;
     void touches(std::string const& combinaison) const;
     void cliquer(int x, int y) const;
-    [[nodiscard]] Sortie outil(std::vector<std::string> arguments) const;
+    // Runs a command in the program's environment to its end; its errors go to the test's.
+    [[nodiscard]] test::Resultat outil(std::vector<std::string> arguments) const;
 
     [[nodiscard]] std::optional<int> attendreFin(std::chrono::milliseconds delai) { return programme_->attendreFin(delai); }
     // The web content process of the running program.
@@ -100,6 +97,7 @@ protected:
     [[nodiscard]] path fichierReglages() const { return maison() / ".config" / "Tessane" / "reglages.json"; }
 
 private:
+    std::optional<test::DossierTemporaire> dossier_;
     path racine_;
     std::unique_ptr<Processus> bus_;
     std::unique_ptr<Processus> programme_;

@@ -69,7 +69,7 @@ TEST_F(Fenetre, refusesMalformedMessagesAndAnswersEachOnce)
     };
     for (auto const& [cas, attendu] : attendus.items()) EXPECT_EQ(resultats.value(cas, json()), attendu) << cas;
     // An undecodable document opens no save panel: the main window stays the only one.
-    auto const fenetres = outil({"xdotool", "search", "--onlyvisible", "--name", "^Tessane$"}).texte;
+    auto const fenetres = outil({"xdotool", "search", "--onlyvisible", "--name", "^Tessane$"}).sortie;
     EXPECT_EQ(std::count(fenetres.begin(), fenetres.end(), '\n'), 1) << fenetres;
 }
 

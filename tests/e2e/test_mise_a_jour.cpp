@@ -2,28 +2,15 @@
 // install, quits, and the watcher starts the 1.0.1 that the maker published on the site.
 
 #include "tests/e2e/seance.hpp"
-#include "tests/update/site_maj.hpp"
+#include "tests/support/site_maj.hpp"
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 namespace tessane::e2e {
 namespace {
 
 using nlohmann::json;
-
-std::string lire(path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), {}};
-}
-
-void ecrire(path const& chemin, std::string const& octets)
-{
-    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
-}
 
 class MiseAJour : public Seance {
 protected:
@@ -33,7 +20,7 @@ protected:
         arguments.insert(arguments.begin(), TESSANE_FABRICANT);
         auto const s = outil(arguments);
         EXPECT_EQ(s.code, 0) << "fabricant " << arguments.at(1);
-        auto texte = s.texte;
+        auto texte = s.sortie;
         while (!texte.empty() && (texte.back() == '\n' || texte.back() == ' ')) texte.pop_back();
         return texte;
     }
@@ -43,9 +30,9 @@ protected:
     {
         std::filesystem::copy_file(TESSANE_PROGRAMME_ESSAI, bundle / "tessane",
                                    std::filesystem::copy_options::overwrite_existing);
-        auto info = json::parse(lire(bundle / "Info.json"));
+        auto info = json::parse(contenu(bundle / "Info.json"));
         info["versionCourte"] = version;
-        ecrire(bundle / "Info.json", info.dump());
+        poser(bundle / "Info.json", info.dump());
         static_cast<void>(fabricant({"sceller", bundle.string(), TESSANE_CLE_ESSAI_PRIVEE}));
     }
 
@@ -79,7 +66,7 @@ TEST_F(MiseAJour, installsThePublishedVersionThenTheNewProgramStartsInPlaceOfThe
                                    std::filesystem::copy_options::overwrite_existing);
     });
     ASSERT_EQ(zip.filename(), "Tessane-1.0.1-Mac.zip");
-    site.poser("vemo/telecharger/Tessane-1.0.1-Mac.zip", lire(zip));
+    site.poser("vemo/telecharger/Tessane-1.0.1-Mac.zip", contenu(zip));
 
     // The user runs 1.0.0, whose page checks and installs.
     installerPages("maj");
@@ -98,17 +85,17 @@ TEST_F(MiseAJour, installsThePublishedVersionThenTheNewProgramStartsInPlaceOfThe
     EXPECT_EQ(avant["installe"], json({{"valeur", {{"ok", true}, {"version", "1.0.1"}, {"ancienne", "1.0.0"}}}}));
 
     // The new version is in place; the old one and the data of before are kept aside.
-    EXPECT_EQ(json::parse(lire(paquet() / "Info.json"))["versionCourte"], "1.0.1");
+    EXPECT_EQ(json::parse(contenu(paquet() / "Info.json"))["versionCourte"], "1.0.1");
     auto const maj = dossierDonnees() / "maj";
-    EXPECT_EQ(json::parse(lire(maj / "anciennes" / "Tessane-1.0.0.app" / "Info.json"))["versionCourte"], "1.0.0");
+    EXPECT_EQ(json::parse(contenu(maj / "anciennes" / "Tessane-1.0.0.app" / "Info.json"))["versionCourte"], "1.0.0");
     std::vector<path> copies;
     for (auto const& e : std::filesystem::directory_iterator(maj)) {
         if (e.path().filename().string().starts_with("avant-1.0.0-")) copies.push_back(e.path());
     }
     ASSERT_EQ(copies.size(), 1U);
-    EXPECT_EQ(json::parse(lire(copies.front() / "donnees.json"))["etape"], "verifie");
-    EXPECT_EQ(lire(maj / "plus-haute-version.txt"), "1.0.1");
-    EXPECT_EQ(json::parse(lire(fichierReglages()))["majPlusHaute"], "1.0.1");
+    EXPECT_EQ(json::parse(contenu(copies.front() / "donnees.json"))["etape"], "verifie");
+    EXPECT_EQ(contenu(maj / "plus-haute-version.txt"), "1.0.1");
+    EXPECT_EQ(json::parse(contenu(fichierReglages()))["majPlusHaute"], "1.0.1");
     EXPECT_FALSE(std::filesystem::exists(maj / "travail"));
 }
 
@@ -140,11 +127,11 @@ TEST_F(MiseAJour, closingTheWindowDuringAnInstallStopsItAndLeavesTheApplicationA
     // Without the stop, the silent transfer would hold the program well past this.
     ASSERT_TRUE(attendreFin(20s).has_value()) << "le programme doit se terminer une fois la fenêtre fermée";
 
-    EXPECT_EQ(json::parse(lire(paquet() / "Info.json"))["versionCourte"], "1.0.0");
+    EXPECT_EQ(json::parse(contenu(paquet() / "Info.json"))["versionCourte"], "1.0.0");
     EXPECT_FALSE(std::filesystem::exists(maj / "travail"));
     EXPECT_FALSE(std::filesystem::exists(maj / "anciennes"));
     EXPECT_FALSE(std::filesystem::exists(maj / "plus-haute-version.txt"));
-    EXPECT_EQ(lire(maj / "derniere-verification.txt").size(), 10U);
+    EXPECT_EQ(contenu(maj / "derniere-verification.txt").size(), 10U);
 }
 
 }  // namespace

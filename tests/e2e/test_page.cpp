@@ -2,9 +2,9 @@
 // the page's start script works through it as a user would (scripts/), while the test answers
 // the panels, takes the pictures and checks what landed on disk.
 
-#include "tests/dessin.hpp"
+#include "tests/support/dessin.hpp"
 #include "tests/e2e/seance.hpp"
-#include "tests/guet.hpp"
+#include "tests/support/guet.hpp"
 
 #include <ctime>
 #include <fstream>
@@ -52,9 +52,9 @@ protected:
     // for the page to open it.
     void installerPilote(std::string const& nom, std::vector<std::string> const& etapes)
     {
-        std::ofstream(pages() / "index.js", std::ios::app) << lireFichier(path(TESSANE_PARCOURS) / nom);
+        std::ofstream(pages() / "index.js", std::ios::app) << contenu(path(TESSANE_PARCOURS) / nom);
         for (auto const& etape : etapes) {
-            ecrireFichier(essai() / ("etape-" + etape + ".txt"), "");
+            poser(essai() / ("etape-" + etape + ".txt"), "");
             guets_.emplace(etape, std::make_unique<test::Guet>(essai(), "etape-" + etape + ".txt"));
         }
     }
@@ -68,7 +68,7 @@ protected:
         return false;
     }
 
-    void suite(std::string const& etape) const { ecrireFichier(essai() / ("suite-" + etape + ".txt"), "ok"); }
+    void suite(std::string const& etape) const { poser(essai() / ("suite-" + etape + ".txt"), "ok"); }
 
     // A picture of the window, kept with the test outputs.
     void photographier(std::string const& fenetre, std::string const& nom)
@@ -89,14 +89,14 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
 {
     auto const annee = anneeCourante();
     auto const pdf = facture(annee);
-    ecrireFichier(essai() / "facture.pdf", pdf);
-    ecrireFichier(essai() / "parametres.json",
+    poser(essai() / "facture.pdf", pdf);
+    poser(essai() / "parametres.json",
            json{{"entreprise", "Atelier Martin"}, {"siren", "552120222"}, {"fournisseur", "Papeterie Martin"}, {"compte", "6064"}}
                .dump());
     installerPilote("pilote.js", {"dossier", "facture", "journal", "fec", "modifie", "restaure"});
     auto const cle = racine() / "cle";
     std::filesystem::create_directories(cle);
-    ecrireFichier(dossierDonnees() / "sauvegarde-auto.json", json{{"chemin", cle.string()}}.dump());
+    poser(dossierDonnees() / "sauvegarde-auto.json", json{{"chemin", cle.string()}}.dump());
     auto const exports = racine() / "exports";
     std::filesystem::create_directories(exports);
     auto const fec = exports / ("552120222FEC" + annee + "1231.txt");
@@ -151,30 +151,30 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
     // The document: attached (hidden in the data folder), filed in the visible tree, listed.
     ASSERT_EQ(entreprise["documents"].size(), 1U);
     auto const idDocument = entreprise["documents"][0]["id"].get<std::string>();
-    EXPECT_EQ(lireFichier(dossierDonnees() / "fichiers" / idDocument), pdf);
+    EXPECT_EQ(contenu(dossierDonnees() / "fichiers" / idDocument), pdf);
     auto const classee = maison() / "Tessane" / "Atelier Martin" / "Factures reçues" / (annee + "-03") / "facture-papeterie.pdf";
-    EXPECT_EQ(lireFichier(classee), pdf);
+    EXPECT_EQ(contenu(classee), pdf);
     EXPECT_NE(resultats["documents"].get<std::string>().find("facture-papeterie.pdf"), std::string::npos);
 
     // The legal export: the header, then the entry's three lines.
-    std::istringstream lignes(lireFichier(fec));
+    std::istringstream lignes(contenu(fec));
     std::vector<std::string> lues;
     for (std::string ligne; std::getline(lignes, ligne);) lues.push_back(ligne);
-    ASSERT_EQ(lues.size(), 4U) << lireFichier(fec);
+    ASSERT_EQ(lues.size(), 4U) << contenu(fec);
     EXPECT_EQ(lues[0].substr(0, 22), "JournalCode\tJournalLib");
     for (auto const* montant : {"\t100,00\t", "\t20,00\t", "\t120,00\t"}) {
-        EXPECT_NE(lireFichier(fec).find(montant), std::string::npos) << montant;
+        EXPECT_NE(contenu(fec).find(montant), std::string::npos) << montant;
     }
 
     // The backup holds the data as they were; the restore set the later change aside first.
     auto const nomSauvegarde = resultats["nomSauvegarde"].get<std::string>();
     ASSERT_FALSE(nomSauvegarde.empty());
-    EXPECT_NE(lireFichier(cle / nomSauvegarde).find("Papeterie Martin"), std::string::npos);
+    EXPECT_NE(contenu(cle / nomSauvegarde).find("Papeterie Martin"), std::string::npos);
     EXPECT_FALSE(entreprise["comptes"].contains("628100"));
     bool miseDeCote = false;
     for (auto const& fichier : std::filesystem::directory_iterator(cle)) {
         auto const nom = fichier.path().filename().string();
-        if (nom.starts_with("vemo-avant-restauration-")) miseDeCote = lireFichier(fichier.path()).find("628100") != std::string::npos;
+        if (nom.starts_with("vemo-avant-restauration-")) miseDeCote = contenu(fichier.path()).find("628100") != std::string::npos;
     }
     EXPECT_TRUE(miseDeCote);
     EXPECT_NE(resultats["restauration"].get<std::string>().find(cle.filename().string()), std::string::npos);
@@ -219,13 +219,13 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
         {"sauvegardes", "#sauvegardes"},
         {"miseajour", "#miseajour"},
     };
-    ecrireFichier(essai() / "vues.json", json(vues).dump());
+    poser(essai() / "vues.json", json(vues).dump());
     std::vector<std::string> ids;
     for (auto const& [vue, adresse] : vues) ids.push_back(vue);
     installerPilote("etroit.js", ids);
     std::filesystem::create_directories(dossierDonnees());
     poserDonnees(dossierEtroit().dump());
-    ecrireFichier(fichierReglages(), json{{"principale", {{"x", 0}, {"y", 0}, {"largeur", 480}, {"hauteur", 480}}}}.dump());
+    poser(fichierReglages(), json{{"principale", {{"x", 0}, {"y", 0}, {"largeur", 480}, {"hauteur", 480}}}}.dump());
 
     lancer();
     auto const id = fenetre();

@@ -2,8 +2,8 @@
 #include "common/base64.hpp"
 #include "common/erreurs.hpp"
 #include "product/reglages.hpp"
-#include "tests/bac_a_sable.hpp"
-#include "tests/update/site_maj.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/site_maj.hpp"
 #include "tests/signeur.hpp"
 #include "update/mise_a_jour.hpp"
 

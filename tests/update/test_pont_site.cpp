@@ -1,10 +1,10 @@
 // The update rows through the headless driver, built with the test update settings, against
 // the test site: the check, and an install whose relaunch the driver reports.
 
-#include "tests/bac_a_sable.hpp"
-#include "tests/bundle_essai.hpp"
-#include "tests/update/site_maj.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/bundle_essai.hpp"
+#include "tests/support/site_maj.hpp"
+#include "tests/support/processus.hpp"
 #include "tools/fabricant/fabrication.hpp"
 
 #include <cerrno>

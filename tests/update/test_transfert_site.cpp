@@ -1,5 +1,5 @@
-#include "tests/bac_a_sable.hpp"
-#include "tests/update/site_maj.hpp"
+#include "tests/support/bac_a_sable.hpp"
+#include "tests/support/site_maj.hpp"
 #include "update/transfert.hpp"
 
 #include <chrono>

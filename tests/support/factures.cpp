@@ -1,10 +1,9 @@
-#include "tests/factures.hpp"
+#include "tests/support/factures.hpp"
 
-#include "tests/bac_a_sable.hpp"
-#include "tests/processus.hpp"
+#include "tests/support/dossier_temporaire.hpp"
+#include "tests/support/fichiers.hpp"
+#include "tests/support/processus.hpp"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <memory>
@@ -13,38 +12,16 @@ namespace tessane::test {
 
 namespace {
 
-// A temporary folder for the PDF tools' input and output files.
-class Atelier {
-public:
-    Atelier()
-    {
-        std::string modele = (std::filesystem::temp_directory_path() / "tessane-pdf-XXXXXX").string();
-        if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        dossier_ = modele;
-    }
-    ~Atelier()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dossier_, ec);
-    }
-    Atelier(Atelier const&) = delete;
-    Atelier& operator=(Atelier const&) = delete;
-
-    [[nodiscard]] std::string chemin(char const* nom) const { return (dossier_ / nom).string(); }
-
-    std::string outil(std::string_view entree, std::vector<std::string> arguments) const
-    {
-        poser(chemin("entree.pdf"), entree);
-        Lancement lancement;
-        lancement.arguments = std::move(arguments);
-        auto const resultat = lancer(lancement);
-        EXPECT_EQ(resultat.code, 0) << resultat.erreurs;
-        return resultat.sortie;
-    }
-
-private:
-    std::filesystem::path dossier_;
-};
+// Runs a PDF tool on `entree`, put at "entree.pdf" in `dossier`; its standard output.
+std::string outil(DossierTemporaire const& dossier, std::string_view entree, std::vector<std::string> arguments)
+{
+    poser(dossier.chemin() / "entree.pdf", entree);
+    Lancement lancement;
+    lancement.arguments = std::move(arguments);
+    auto const resultat = lancer(lancement);
+    EXPECT_EQ(resultat.code, 0) << resultat.erreurs;
+    return resultat.sortie;
+}
 
 std::string sansEntites(std::string texte)
 {
@@ -93,24 +70,26 @@ std::string convertir(std::string_view octets, std::string const& suffixe,
 
 std::string pdfTourne(std::string_view octets, int degres)
 {
-    Atelier const atelier;
-    atelier.outil(octets, {"qpdf", atelier.chemin("entree.pdf"), "--rotate=" + std::to_string(degres),
-                           atelier.chemin("sortie.pdf")});
-    return contenu(atelier.chemin("sortie.pdf"));
+    DossierTemporaire const atelier("tessane-pdf");
+    auto const dans = [&](char const* nom) { return (atelier.chemin() / nom).string(); };
+    outil(atelier, octets, {"qpdf", dans("entree.pdf"), "--rotate=" + std::to_string(degres), dans("sortie.pdf")});
+    return contenu(dans("sortie.pdf"));
 }
 
 std::string pdfVerrouille(std::string_view octets, std::string const& motDePasse)
 {
-    Atelier const atelier;
-    atelier.outil(octets, {"qpdf", "--encrypt", motDePasse, motDePasse + "-proprietaire", "256", "--",
-                           atelier.chemin("entree.pdf"), atelier.chemin("sortie.pdf")});
-    return contenu(atelier.chemin("sortie.pdf"));
+    DossierTemporaire const atelier("tessane-pdf");
+    auto const dans = [&](char const* nom) { return (atelier.chemin() / nom).string(); };
+    outil(atelier, octets, {"qpdf", "--encrypt", motDePasse, motDePasse + "-proprietaire", "256", "--",
+                            dans("entree.pdf"), dans("sortie.pdf")});
+    return contenu(dans("sortie.pdf"));
 }
 
 std::vector<MotDessine> motsDuPdf(std::string_view octets)
 {
-    Atelier const atelier;
-    auto const xhtml = atelier.outil(octets, {"pdftotext", "-bbox", atelier.chemin("entree.pdf"), "-"});
+    DossierTemporaire const atelier("tessane-pdf");
+    auto const xhtml =
+        outil(atelier, octets, {"pdftotext", "-bbox", (atelier.chemin() / "entree.pdf").string(), "-"});
     // <word xMin="20.0" yMin="25.1" xMax="61.2" yMax="38.0">Facture</word>
     std::vector<MotDessine> mots;
     for (auto debut = xhtml.find("<word "); debut != std::string::npos; debut = xhtml.find("<word ", debut + 1)) {

@@ -1,63 +1,29 @@
-#include "tests/processus.hpp"
+#include "tests/support/processus.hpp"
+
+#include "tests/support/demarrage.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tessane::test {
 
 namespace {
 
-std::vector<std::string> environnementModifie(
-    std::vector<std::pair<std::string, std::optional<std::string>>> const& changements)
+std::vector<std::string> environnement(Lancement const& lancement)
 {
-    std::vector<std::string> resultat;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string_view const ligne{*e};
-        auto const nom = ligne.substr(0, ligne.find('='));
-        bool const change = std::any_of(changements.begin(), changements.end(),
-                                        [&](auto const& c) { return c.first == nom; });
-        if (!change) resultat.emplace_back(ligne);
+    if (lancement.heriter) return environnementModifie(lancement.environnement);
+    std::vector<std::string> variables;
+    for (auto const& [nom, valeur] : lancement.environnement) {
+        if (valeur) variables.push_back(nom + "=" + *valeur);
     }
-    for (auto const& [nom, valeur] : changements) {
-        if (valeur) resultat.push_back(nom + "=" + *valeur);
-    }
-    return resultat;
-}
-
-std::vector<char*> pointeurs(std::vector<std::string>& textes)
-{
-    std::vector<char*> p;
-    for (auto& t : textes) p.push_back(t.data());
-    p.push_back(nullptr);
-    return p;
-}
-
-// Only async-signal-safe calls between fork and exec: the test process may have threads.
-[[noreturn]] void enfant(int entree, int sortie, int erreurs, Lancement const& l, char* const* argv,
-                         char* const* envp)
-{
-    ::dup2(entree, 0);
-    ::dup2(sortie, 1);
-    ::dup2(erreurs, 2);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    if (l.tailleFichierMax) {
-        rlimit const limite{.rlim_cur = *l.tailleFichierMax, .rlim_max = *l.tailleFichierMax};
-        if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) ::_exit(126);
-    }
-    ::execvpe(argv[0], argv, envp);
-    ::_exit(127);
+    return variables;
 }
 
 }  // namespace
@@ -66,18 +32,19 @@ Resultat lancer(Lancement const& lancement)
 {
     // A child that stops reading must not end the test with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
-    auto arguments = lancement.arguments;
-    auto environnement = environnementModifie(lancement.environnement);
-    auto const argv = pointeurs(arguments);
-    auto const envp = pointeurs(environnement);
-
     int tubes[3][2];
     for (auto& t : tubes) {
         if (::pipe2(t, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
     }
-    pid_t const pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) enfant(tubes[0][0], tubes[1][1], tubes[2][1], lancement, argv.data(), envp.data());
+    Demarrage d;
+    d.arguments = lancement.arguments;
+    d.environnement = environnement(lancement);
+    d.entree = tubes[0][0];
+    d.sortie = tubes[1][1];
+    d.erreurs = tubes[2][1];
+    d.groupe = false;
+    d.tailleFichierMax = lancement.tailleFichierMax;
+    pid_t const pid = demarrer(d);
     ::close(tubes[0][0]);
     ::close(tubes[1][1]);
     ::close(tubes[2][1]);

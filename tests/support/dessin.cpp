@@ -1,4 +1,4 @@
-#include "tests/dessin.hpp"
+#include "tests/support/dessin.hpp"
 
 #include <cairo-pdf.h>
 #include <cmath>

@@ -2,8 +2,10 @@
 // A temporary home folder per test, with the data folder inside it and a clock the
 // test sets.
 
-#include "product/emplacements.hpp"
 #include "common/horloge.hpp"
+#include "product/emplacements.hpp"
+#include "tests/support/dossier_temporaire.hpp"
+#include "tests/support/fichiers.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -46,12 +48,10 @@ protected:
     HorlogeReglable horloge;
 
 private:
+    std::optional<DossierTemporaire> dossier_;
     std::filesystem::path racine_;
 };
 
-// Whole-file helpers for assertions and set-up.
-[[nodiscard]] std::string contenu(std::filesystem::path const& chemin);
-void poser(std::filesystem::path const& chemin, std::string_view octets);
 // Names in a folder, sorted; temporary files included, so that leftovers show.
 [[nodiscard]] std::vector<std::string> listing(std::filesystem::path const& dossier);
 

@@ -1,4 +1,8 @@
-#include "tests/update/site_maj.hpp"
+#include "tests/support/site_maj.hpp"
+
+#include "tests/support/demarrage.hpp"
+#include "tests/support/dossier_temporaire.hpp"
+#include "tests/support/fichiers.hpp"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -6,8 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -18,7 +20,6 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -32,20 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char const* NGINX = "/usr/sbin/nginx";
-
-std::string lireFichier(std::filesystem::path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
-
-void ecrireFichier(std::filesystem::path const& chemin, std::string_view octets)
-{
-    std::filesystem::create_directories(chemin.parent_path());
-    std::ofstream flux(chemin, std::ios::binary | std::ios::trunc);
-    flux.write(octets.data(), static_cast<std::streamsize>(octets.size()));
-    if (!flux.flush()) throw std::runtime_error("écriture impossible : " + chemin.string());
-}
 
 std::string sansBarre(std::string_view chemin)
 {
@@ -262,7 +249,8 @@ std::string guillemets(std::string_view texte)
 }  // namespace
 
 struct SiteMaj::Etat {
-    std::filesystem::path dossier;
+    DossierTemporaire temporaire{"tessane-site"};
+    std::filesystem::path dossier = temporaire.chemin();
     std::filesystem::path racine;  // what the site serves
     std::filesystem::path autorite;
     Amont amont;
@@ -305,7 +293,7 @@ std::string SiteMaj::Etat::journalAJour()
     ::close(fd);
     auto const limite = std::chrono::steady_clock::now() + 5s;
     for (;;) {
-        auto journal = lireFichier(dossier / "acces.log");
+        auto journal = contenu(dossier / "acces.log");
         if (journal.find(repere + "\n") != std::string::npos || std::chrono::steady_clock::now() > limite)
             return journal;
         std::this_thread::sleep_for(5ms);
@@ -343,28 +331,18 @@ pid_t SiteMaj::Etat::lancer() const
     auto const prefixe = dossier.string() + "/";
     auto const conf = (dossier / "nginx.conf").string();
     auto const erreurs = (dossier / "erreurs.log").string();
-    std::vector<std::string> arguments{NGINX, "-p", prefixe, "-c", conf, "-e", erreurs};
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t const pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork impossible");
-    if (pid == 0) {
-        // Killed with the test if the test dies first, so the ports are never left taken.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        int const nul = ::open("/dev/null", O_RDWR);
-        ::dup2(nul, 0);
-        ::dup2(nul, 1);
-        ::dup2(nul, 2);
-        ::execv(NGINX, argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    // Killed with the test if the test dies first, so the ports are never left taken.
+    Demarrage d;
+    d.arguments = {NGINX, "-p", prefixe, "-c", conf, "-e", erreurs};
+    d.environnement = environnementModifie({});
+    d.groupe = false;
+    d.finAvecParent = true;
+    return test::demarrer(d);
 }
 
 void SiteMaj::Etat::demarrer()
 {
-    ecrireFichier(dossier / "nginx.conf", configuration());
+    test::poser(dossier / "nginx.conf", configuration());
     // Another test program may still hold the ports for a moment: wait for it.
     auto const limite = std::chrono::steady_clock::now() + 60s;
     for (;;) {
@@ -375,12 +353,12 @@ void SiteMaj::Etat::demarrer()
             int statut = 0;
             if (::waitpid(serveur, &statut, WNOHANG) == serveur) break;
             // The pid file is written once the ports are bound.
-            std::string pidLu = lireFichier(dossier / "nginx.pid");
+            std::string pidLu = contenu(dossier / "nginx.pid");
             if (!pidLu.empty() && std::stoi(pidLu) == serveur) return;
             std::this_thread::sleep_for(10ms);
         }
         serveur = -1;
-        auto const journal = lireFichier(dossier / "erreurs.log");
+        auto const journal = contenu(dossier / "erreurs.log");
         if (journal.find("Address already in use") == std::string::npos || std::chrono::steady_clock::now() > limite)
             throw std::runtime_error("Le serveur du site de test n’a pas démarré :\n" + journal);
     }
@@ -411,28 +389,18 @@ void SiteMaj::Etat::arreter() noexcept
 
 SiteMaj::SiteMaj() : etat_(std::make_unique<Etat>())
 {
-    std::string modele = (std::filesystem::temp_directory_path() / "tessane-site-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("dossier temporaire impossible");
-    etat_->dossier = modele;
     etat_->racine = etat_->dossier / "site";
     etat_->autorite = etat_->dossier / "autorite.pem";
     std::filesystem::create_directories(etat_->racine);
     std::filesystem::create_directories(etat_->dossier / "tmp");
-    try {
-        fabriquerCertificats(etat_->dossier);
-        etat_->demarrer();
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove_all(etat_->dossier, ec);
-        throw;
-    }
+    // Should either fail, the folder goes with the state.
+    fabriquerCertificats(etat_->dossier);
+    etat_->demarrer();
 }
 
 SiteMaj::~SiteMaj()
 {
     etat_->arreter();
-    std::error_code ec;
-    std::filesystem::remove_all(etat_->dossier, ec);
 }
 
 std::filesystem::path const& SiteMaj::autorite() const noexcept
@@ -452,7 +420,7 @@ std::filesystem::path SiteMaj::fichier(std::string_view chemin) const
 
 void SiteMaj::poser(std::string_view chemin, std::string_view octets) const
 {
-    ecrireFichier(fichier(chemin), octets);
+    test::poser(fichier(chemin), octets);
 }
 
 void SiteMaj::retirer(std::string_view chemin) const

@@ -1,12 +1,10 @@
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/bac_a_sable.hpp"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <grp.h>
-#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,30 +12,15 @@ namespace tessane::test {
 
 void BacASable::SetUp()
 {
-    std::string modele = (std::filesystem::temp_directory_path() / "tessane-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
-    racine_ = modele;
+    dossier_.emplace("tessane-test");
+    racine_ = dossier_->chemin();
     std::filesystem::create_directories(maison());
     std::filesystem::create_directories(racine_ / "donnees");
 }
 
 void BacASable::TearDown()
 {
-    std::error_code ec;
-    std::filesystem::remove_all(racine_, ec);
-}
-
-std::string contenu(std::filesystem::path const& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
-
-void poser(std::filesystem::path const& chemin, std::string_view octets)
-{
-    std::filesystem::create_directories(chemin.parent_path());
-    std::ofstream flux(chemin, std::ios::binary | std::ios::trunc);
-    flux.write(octets.data(), static_cast<std::streamsize>(octets.size()));
+    dossier_.reset();
 }
 
 std::vector<std::string> listing(std::filesystem::path const& dossier)

@@ -1,6 +1,6 @@
-#include "tests/bundle_essai.hpp"
+#include "tests/support/bundle_essai.hpp"
 
-#include "tests/bac_a_sable.hpp"
+#include "tests/support/fichiers.hpp"
 #include "update/applications.hpp"
 
 #include <nlohmann/json.hpp>

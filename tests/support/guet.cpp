@@ -1,4 +1,4 @@
-#include "tests/guet.hpp"
+#include "tests/support/guet.hpp"
 
 #include <poll.h>
 #include <stdexcept>

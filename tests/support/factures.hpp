@@ -2,7 +2,7 @@
 // The reader tests' documents: a small French invoice, its other formats, and the PDF tools
 // that turn, lock and read back a PDF.
 
-#include "tests/dessin.hpp"
+#include "tests/support/dessin.hpp"
 
 #include <string_view>
 #include <vips/vips8>
