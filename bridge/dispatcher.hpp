@@ -3,6 +3,7 @@
 // answers it exactly once.
 
 #include "bridge/operations.hpp"
+#include "product/pages_chemins.hpp"
 
 #include <cstddef>
 #include <string>
@@ -12,10 +13,9 @@ namespace tessane {
 // Who posted the message: facts the web engine gives about the sending frame.
 struct Expediteur {
     bool principal = false;  // the page's top-level frame
-    std::string protocole;   // the scheme of the sending document's origin
+    std::string protocole;   // the scheme of the sending document's origin: SCHEMA_PAGES is accepted
 };
 
-inline constexpr std::string_view SCHEMA_PAGES = "compta";
 // The deepest body accepted, the body itself being level 1. The page's bodies are flat; a
 // deeper one is refused before anything walks it, so that no recursive copy, comparison or
 // dump of a hostile body can run past the stack.

@@ -3,29 +3,56 @@
 // before any check (the day of the last one that succeeded) is two small files, read at once.
 
 #include "bridge/lignes.hpp"
+#include "bridge/valeurs.hpp"
 
 #include "update/mise_a_jour.hpp"
 
 #include <string>
 
-namespace tessane::lignes {
+namespace tessane {
+
+Valeur enValeur(EtatMaj const& etat)
+{
+    return Valeur{
+        {"installee", etat.installee},
+        {"derniereVerification", etat.derniereVerification ? Valeur(*etat.derniereVerification) : Valeur(nullptr)}};
+}
+
+Valeur enValeur(ResultatVerification const& resultat)
+{
+    auto valeur = Valeur{{"aJour", resultat.aJour()}, {"installee", resultat.installee}};
+    if (auto const& p = resultat.proposee) {
+        valeur["version"] = p->version;
+        valeur["date"] = p->date;
+        valeur["notes"] = p->notes;
+        valeur["taille"] = p->taille;
+    }
+    return valeur;
+}
+
+Valeur enValeur(ResultatInstallation const& resultat)
+{
+    return Valeur{{"ok", true}, {"version", resultat.version}, {"ancienne", resultat.ancienne}};
+}
+
+namespace lignes {
 
 Calcul majVerifier(Services& s, Arguments const&)
 {
     auto& maj = s.maj();
-    return [&maj] { return maj.verifier(); };
+    return [&maj] { return enValeur(maj.verifier()); };
 }
 
 Calcul majInstaller(Services& s, Arguments const& a)
 {
     std::string version{a.texte("version")};
     auto& maj = s.maj();
-    return [&maj, version = std::move(version)] { return maj.installer(version); };
+    return [&maj, version = std::move(version)] { return enValeur(maj.installer(version)); };
 }
 
 Valeur majEtat(Services& s, Arguments const&)
 {
-    return s.maj().etat();
+    return enValeur(s.maj().etat());
 }
 
 void relancer(Services& s)
@@ -33,4 +60,6 @@ void relancer(Services& s)
     s.maj().relancer();
 }
 
-}  // namespace tessane::lignes
+}  // namespace lignes
+
+}  // namespace tessane

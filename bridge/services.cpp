@@ -1,7 +1,7 @@
 #include "bridge/services.hpp"
 
-#include "product/constantes.hpp"
 #include "common/erreurs.hpp"
+#include "update/manuel.hpp"
 
 namespace tessane {
 
@@ -19,7 +19,7 @@ Bureau& Services::bureau()
 
 MiseAJour& Services::maj()
 {
-    if (maj_ == nullptr) throw Refus("Les mises à jour automatiques ne sont pas encore prêtes. " + manuel());
+    if (maj_ == nullptr) throw Refus(majPasPrete());
     return *maj_;
 }
 

@@ -142,4 +142,30 @@ std::optional<std::string> decoderBase64(std::string_view texte)
     return sortie;
 }
 
+std::string versB64url(std::string_view octets)
+{
+    auto texte = encoderBase64(octets);
+    while (!texte.empty() && texte.back() == '=') texte.pop_back();
+    for (char& c : texte) {
+        if (c == '+') c = '-';
+        if (c == '/') c = '_';
+    }
+    return texte;
+}
+
+std::optional<std::string> depuisB64url(std::string_view texte)
+{
+    if (texte.empty()) return std::nullopt;
+    std::string standard{texte};
+    for (char& c : standard) {
+        bool const alphabet =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!alphabet) return std::nullopt;
+        if (c == '-') c = '+';
+        if (c == '_') c = '/';
+    }
+    while (standard.size() % 4 != 0) standard.push_back('=');
+    return decoderBase64(standard);
+}
+
 }  // namespace tessane

@@ -1,5 +1,6 @@
 #include "common/fichiers.hpp"
 
+#include "common/descripteur.hpp"
 #include "common/erreurs.hpp"
 #include "common/texte.hpp"
 
@@ -33,25 +34,6 @@ char const* cheminSysteme(Chemin const& chemin, Action action)
     return texte.c_str();
 }
 
-class Descripteur {
-public:
-    explicit Descripteur(int fd) noexcept : fd_(fd) {}
-    Descripteur(Descripteur const&) = delete;
-    Descripteur& operator=(Descripteur const&) = delete;
-    ~Descripteur() { fermer(); }
-    [[nodiscard]] int get() const noexcept { return fd_; }
-    int fermer() noexcept
-    {
-        if (fd_ < 0) return 0;
-        int const r = ::close(fd_);
-        fd_ = -1;
-        return r;
-    }
-
-private:
-    int fd_;
-};
-
 std::string nomTemporaire(Chemin const& cible)
 {
     thread_local std::mt19937_64 alea{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
@@ -62,24 +44,10 @@ std::string nomTemporaire(Chemin const& cible)
     return "." + base + std::string(MARQUE_TEMPORAIRE) + std::to_string(::getpid()) + "-" + hex;
 }
 
-void toutEcrire(int fd, std::string_view octets, Chemin const& cible)
-{
-    while (!octets.empty()) {
-        auto const n = ::write(fd, octets.data(), octets.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            echecSysteme(Action::enregistrer, cible, errno);
-        }
-        octets.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 void synchroniserDossier(Chemin const& dossier) noexcept
 {
-    int const fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    Descripteur const d{::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (d.get() >= 0) ::fsync(d.get());
 }
 
 // Puts the finished temporary file in the target's place; with `refuser`, only if the
@@ -158,11 +126,9 @@ constexpr std::size_t PLAFOND_SANS_TAILLE = std::size_t{1} << 20;
 // One read, retried when interrupted; 0 at the end of the file.
 std::size_t lireUneFois(int fd, char* octets, std::size_t n, Chemin const& chemin)
 {
-    for (;;) {
-        auto const lu = ::read(fd, octets, n);
-        if (lu >= 0) return static_cast<std::size_t>(lu);
-        if (errno != EINTR) echecSysteme(Action::lire, chemin, errno);
-    }
+    auto const lu = lireSansInterruption(fd, octets, n);
+    if (lu < 0) echecSysteme(Action::lire, chemin, errno);
+    return static_cast<std::size_t>(lu);
 }
 
 // From the file's current offset: the announced size and no more, so that a file growing
@@ -195,11 +161,8 @@ std::string lireJusquALaFin(int fd, std::size_t taille, Chemin const& chemin, st
 bool lirePlage(int fd, char* octets, std::size_t debut, std::size_t fin, Chemin const& chemin)
 {
     while (debut < fin) {
-        auto const n = ::pread(fd, octets + debut, fin - debut, static_cast<off_t>(debut));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            echecSysteme(Action::lire, chemin, errno);
-        }
+        auto const n = lireALaPlaceSansInterruption(fd, octets + debut, fin - debut, static_cast<off_t>(debut));
+        if (n < 0) echecSysteme(Action::lire, chemin, errno);
         if (n == 0) return false;
         debut += static_cast<std::size_t>(n);
     }
@@ -379,9 +342,9 @@ void ecrireAtomique(Chemin const& cible, std::string_view octets, Remplacement m
     }
     Descripteur d{fd};
     try {
-        toutEcrire(fd, octets, cible);
+        if (int const e = ecrireTout(fd, octets); e != 0) echecSysteme(Action::enregistrer, cible, e);
         if (::fdatasync(fd) != 0) echecSysteme(Action::enregistrer, cible, errno);
-        if (d.fermer() != 0) echecSysteme(Action::enregistrer, cible, errno);
+        if (int const e = d.fermer(); e != 0) echecSysteme(Action::enregistrer, cible, e);
         if (int const e = placer(temporaire, cible, mode); e != 0) echecSysteme(Action::enregistrer, cible, e);
     } catch (...) {
         d.fermer();

@@ -13,15 +13,4 @@ std::optional<std::string_view> typeMime(std::string_view extension) noexcept
     return trouve->second;
 }
 
-std::string const& manuel()
-{
-    static std::string const phrase = [] {
-        std::string_view hote = siteMaj();
-        if (auto const schema = hote.find("://"); schema != std::string_view::npos) hote.remove_prefix(schema + 3);
-        return "Vous pouvez aussi télécharger la nouvelle version à la main sur " + std::string(hote) +
-               "/tessane/telecharger.";
-    }();
-    return phrase;
-}
-
 }  // namespace tessane

@@ -30,7 +30,5 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 6> TY
 [[nodiscard]] std::string_view siteMaj() noexcept;
 [[nodiscard]] std::string_view cleMaj() noexcept;
 [[nodiscard]] std::string_view autoriteMaj() noexcept;
-// "Vous pouvez aussi télécharger la nouvelle version à la main sur <hôte>/tessane/telecharger."
-[[nodiscard]] std::string const& manuel();
 
 }  // namespace tessane

@@ -1,6 +1,6 @@
 #pragma once
-// The page server's rules, without the web engine: which file a "compta" address names
-// under the pages' root, and the response that serves it.
+// The page server's rules, without the web engine: the pages' scheme, which file one of its
+// addresses names under the pages' root, and the response that serves it.
 
 #include <filesystem>
 #include <optional>
@@ -8,6 +8,14 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace tessane {
+
+// The scheme the bundle's pages are served under ("compta://app/index.html"); the channel
+// answers only the page's top-level frame of this scheme.
+inline constexpr std::string_view SCHEMA_PAGES = "compta";
+
+}  // namespace tessane
 
 namespace tessane::pages {
 

@@ -5,7 +5,7 @@
 
 namespace tessane::Lecteur {
 
-Valeur motPose(std::string texte, Boite const& boite, double pente)
+Mot motPose(std::string texte, Boite const& boite, double pente)
 {
     auto const largeurBoite = boite.droite - boite.gauche;
     auto const hauteurBoite = boite.bas - boite.haut;
@@ -29,12 +29,12 @@ Valeur motPose(std::string texte, Boite const& boite, double pente)
             sens = angle;
         }
     }
-    return Valeur{{"t", std::move(texte)},
-                  {"x", (boite.gauche + boite.droite) / 2},
-                  {"y", (boite.haut + boite.bas) / 2},
-                  {"dx", longueur * std::cos(sens)},
-                  {"dy", longueur * std::sin(sens)},
-                  {"h", hauteur}};
+    return Mot{.texte = std::move(texte),
+               .x = (boite.gauche + boite.droite) / 2,
+               .y = (boite.haut + boite.bas) / 2,
+               .dx = longueur * std::cos(sens),
+               .dy = longueur * std::sin(sens),
+               .hauteur = hauteur};
 }
 
 }  // namespace tessane::Lecteur

@@ -1,8 +1,8 @@
 #pragma once
 // From what the recogniser gives for a word (its upright box and its line's slope) to the
-// text record of the page: centre, top edge and height, in pixels of the image.
+// word read: centre, top edge and height, in pixels of the image.
 
-#include "bridge/reponse.hpp"
+#include "reader/texte_lu.hpp"
 
 #include <string>
 
@@ -16,8 +16,8 @@ struct Boite {
     double bas;
 };
 
-// The record {"t", "x", "y", "dx", "dy", "h"} of the slanted rectangle that fills `boite`
-// and whose top edge rises `pente` pixels downwards per pixel to the right.
-[[nodiscard]] Valeur motPose(std::string texte, Boite const& boite, double pente);
+// The word on the slanted rectangle that fills `boite` and whose top edge rises `pente`
+// pixels downwards per pixel to the right.
+[[nodiscard]] Mot motPose(std::string texte, Boite const& boite, double pente);
 
 }  // namespace tessane::Lecteur

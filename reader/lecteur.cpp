@@ -12,18 +12,13 @@ namespace tessane::Lecteur {
 
 namespace {
 
-Valeur page(Valeur mots)
-{
-    return Valeur{{"mots", std::move(mots)}};
-}
-
 // The pages are recognised in parallel, each thread with its own opened document (the PDF
 // library is not made to be shared between threads) and at most one rendered page at a time.
-Valeur lirePdf(std::string_view document)
+std::vector<Page> lirePdf(std::string_view document)
 {
     DocumentPdf const premier{document};
     auto const n = std::min(premier.pages(), PAGES_LUES);
-    std::vector<std::optional<Valeur>> pages(n);
+    std::vector<std::optional<Page>> pages(n);
     repartir(n, [&](std::size_t rang) -> Travail {
         std::shared_ptr<DocumentPdf const> propre;
         return [&, rang, propre](std::size_t i) mutable {
@@ -31,22 +26,22 @@ Valeur lirePdf(std::string_view document)
             Reconnaisseur reconnaisseur;
             if (rang > 0 && !propre) propre = std::make_shared<DocumentPdf const>(document);
             auto const image = (rang == 0 ? premier : *propre).rendre(i);
-            if (image) pages[i] = reconnaisseur.mots(*image);
+            if (image) pages[i] = Page{.mots = reconnaisseur.mots(*image)};
         };
     });
-    auto resultat = Valeur::array();
-    for (auto& mots : pages)
-        if (mots) resultat.push_back(page(std::move(*mots)));
+    std::vector<Page> resultat;
+    for (auto& page : pages)
+        if (page) resultat.push_back(std::move(*page));
     return resultat;
 }
 
 }  // namespace
 
-Valeur lire(std::string_view document, std::string_view type)
+std::vector<Page> lire(std::string_view document, std::string_view type)
 {
     if (type == TYPE_PDF) return lirePdf(document);
     auto const image = decoderImage(document);
-    return Valeur::array({page(mots(image))});
+    return {Page{.mots = mots(image)}};
 }
 
 std::vector<Image> images(std::string_view document, std::string_view type)
@@ -59,7 +54,7 @@ std::vector<Image> images(std::string_view document, std::string_view type)
     return rendues;
 }
 
-Valeur mots(Image const& image)
+std::vector<Mot> mots(Image const& image)
 {
     return Reconnaisseur{}.mots(image);
 }

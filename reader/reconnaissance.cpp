@@ -119,9 +119,9 @@ Reconnaisseur::~Reconnaisseur()
     reserve().rendre(std::move(moteur_));
 }
 
-Valeur Reconnaisseur::mots(Image const& image)
+std::vector<Mot> Reconnaisseur::mots(Image const& image)
 {
-    auto resultat = Valeur::array();
+    std::vector<Mot> resultat;
     if (image.largeur < 1 || image.hauteur < 1) return resultat;
     unSeulFilDansLeMoteur();
     Oubli const oubli{*moteur_};

@@ -1,10 +1,11 @@
 #pragma once
 // Text recognition of one image, French then English, accurate mode, no dictionary correction.
 
-#include "bridge/reponse.hpp"
 #include "reader/image.hpp"
+#include "reader/texte_lu.hpp"
 
 #include <memory>
+#include <vector>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -22,8 +23,8 @@ public:
     Reconnaisseur(Reconnaisseur const&) = delete;
     Reconnaisseur& operator=(Reconnaisseur const&) = delete;
 
-    // The words of the image in reading order, as text records; raises the recogniser's failure.
-    [[nodiscard]] Valeur mots(Image const& image);
+    // The words of the image in reading order; raises the recogniser's failure.
+    [[nodiscard]] std::vector<Mot> mots(Image const& image);
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> moteur_;

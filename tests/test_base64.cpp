@@ -59,5 +59,27 @@ TEST(Base64, roundTripsEveryByteValueAtEveryLength)
     }
 }
 
+TEST(DepuisB64url, addsTheMissingPaddingAndRefusesAnythingElse)
+{
+    EXPECT_EQ(depuisB64url("Zm9v"), "foo");
+    EXPECT_EQ(depuisB64url("Zm8"), "fo");
+    EXPECT_EQ(depuisB64url("Zg"), "f");
+    EXPECT_EQ(depuisB64url("-_8"), "\xfb\xff");
+    for (std::string_view refuse : {"", "Zm9vY", "Zg==", "Zm8=", "Zm 9v", "Zm9v\n", "Zm+v", "Zm/v"}) {
+        EXPECT_FALSE(depuisB64url(refuse)) << refuse;
+    }
+}
+
+TEST(B64url, roundTripsWithoutPaddingInTheUrlAlphabet)
+{
+    std::string octets;
+    for (int i = 0; i < 100; ++i) {
+        auto const texte = versB64url(octets);
+        EXPECT_EQ(texte.find_first_of("+/="), std::string::npos) << texte;
+        EXPECT_EQ(depuisB64url(texte).value_or("(refusé)"), octets.empty() ? "(refusé)" : octets);
+        octets.push_back(static_cast<char>((i * 53 + 7) & 0xFF));
+    }
+}
+
 }  // namespace
 }  // namespace tessane

@@ -1,8 +1,8 @@
-#include "product/constantes.hpp"
 #include "common/erreurs.hpp"
 #include "tests/support/bac_a_sable.hpp"
 #include "tools/fabricant/fabrication.hpp"
 #include "update/deballage.hpp"
+#include "update/manuel.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

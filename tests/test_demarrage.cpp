@@ -37,16 +37,6 @@ TEST(TypesMime, knowOnlyTheExactLowerCaseExtension)
     }
 }
 
-TEST(Manuel, pointsToTheDownloadPageOnTheUpdateSiteHost)
-{
-    std::string_view hote = siteMaj();
-    if (hote.starts_with("https://")) hote.remove_prefix(8);
-    EXPECT_EQ(manuel(),
-              "Vous pouvez aussi télécharger la nouvelle version à la main sur " + std::string(hote) +
-                  "/tessane/telecharger.");
-    EXPECT_EQ(manuel().find("://"), std::string::npos);
-}
-
 TEST(CleMaj, isWhenSetTheBase64OfAnUncompressedP256Key)
 {
     if (cleMaj().empty()) GTEST_SKIP() << "no update key in this build";

@@ -1,3 +1,4 @@
+#include "bridge/valeurs.hpp"
 #include "reader/geometrie.hpp"
 #include "reader/lecteur.hpp"
 #include "tests/support/bac_a_sable.hpp"
@@ -40,41 +41,43 @@ std::vector<MotDessine> const& motsDessines()
     return mots;
 }
 
-Valeur const& lectureFacture()
+using Mots = std::vector<Lecteur::Mot>;
+
+std::vector<Lecteur::Page> const& lectureFacture()
 {
-    static Valeur const pages = Lecteur::lire(pdfFacture(), "application/pdf");
+    static auto const pages = Lecteur::lire(pdfFacture(), "application/pdf");
     return pages;
 }
 
-Valeur const* trouver(Valeur const& mots, std::string_view texte)
+Lecteur::Mot const* trouver(Mots const& mots, std::string_view texte)
 {
     for (auto const& mot : mots)
-        if (mot.at("t").get_ref<std::string const&>() == texte) return &mot;
+        if (mot.texte == texte) return &mot;
     return nullptr;
 }
 
-std::string textes(Valeur const& mots)
+std::string textes(Mots const& mots)
 {
     std::string tous;
-    for (auto const& mot : mots) tous += mot.at("t").get<std::string>() + " ";
+    for (auto const& mot : mots) tous += mot.texte + " ";
     return tous;
 }
 
 // Every drawn word is found once, its centre within `tolerance` pixels of where it was drawn,
 // its top edge horizontal (within the pixel that a lossy format may tilt a line by) and as
 // long as the drawn word is wide, its height the drawn one.
-void attendreAuxPlaces(Valeur const& mots, double tolerance)
+void attendreAuxPlaces(Mots const& mots, double tolerance)
 {
     EXPECT_EQ(mots.size(), motsDessines().size()) << textes(mots);
     for (auto const& dessine : motsDessines()) {
         auto const* const mot = trouver(mots, dessine.texte);
         ASSERT_NE(mot, nullptr) << dessine.texte << " absent de : " << textes(mots);
         SCOPED_TRACE(dessine.texte);
-        EXPECT_NEAR(mot->at("x").get<double>(), dessine.x * ECHELLE, tolerance);
-        EXPECT_NEAR(mot->at("y").get<double>(), dessine.y * ECHELLE, tolerance);
-        EXPECT_NEAR(mot->at("dx").get<double>(), dessine.largeur * ECHELLE, 2 * tolerance);
-        EXPECT_NEAR(mot->at("dy").get<double>(), 0, 1);
-        EXPECT_NEAR(mot->at("h").get<double>(), dessine.hauteur * ECHELLE, 2 * tolerance);
+        EXPECT_NEAR(mot->x, dessine.x * ECHELLE, tolerance);
+        EXPECT_NEAR(mot->y, dessine.y * ECHELLE, tolerance);
+        EXPECT_NEAR(mot->dx, dessine.largeur * ECHELLE, 2 * tolerance);
+        EXPECT_NEAR(mot->dy, 0, 1);
+        EXPECT_NEAR(mot->hauteur, dessine.hauteur * ECHELLE, 2 * tolerance);
     }
 }
 
@@ -116,29 +119,27 @@ TEST(LecteurPdf, findsTheInvoiceWordsWhereTheyWereDrawn)
 {
     auto const& pages = lectureFacture();
     ASSERT_EQ(pages.size(), 1u);
-    ASSERT_EQ(pages[0].size(), 1u) << "un seul champ, « mots »";
-    attendreAuxPlaces(pages[0].at("mots"), 3);
-    for (auto const& mot : pages[0].at("mots")) EXPECT_EQ(mot.at("dy").get<double>(), 0) << mot;
+    attendreAuxPlaces(pages[0].mots, 3);
+    for (auto const& mot : pages[0].mots) EXPECT_EQ(mot.dy, 0) << mot.texte;
 }
 
 TEST(LecteurPdf, findsEachWordInsideItsBoxInThePdfTextLayer)
 {
-    auto const& mots = lectureFacture()[0].at("mots");
+    auto const& mots = lectureFacture()[0].mots;
     auto const couche = motsDuPdf(pdfFacture());
     ASSERT_EQ(couche.size(), motsDessines().size());
     for (auto const& attendu : couche) {
         auto const* const mot = trouver(mots, attendu.texte);
         ASSERT_NE(mot, nullptr) << attendu.texte;
-        EXPECT_NEAR(mot->at("x").get<double>(), attendu.x * ECHELLE, attendu.largeur * ECHELLE / 2) << attendu.texte;
-        EXPECT_NEAR(mot->at("y").get<double>(), attendu.y * ECHELLE, attendu.hauteur * ECHELLE / 2) << attendu.texte;
+        EXPECT_NEAR(mot->x, attendu.x * ECHELLE, attendu.largeur * ECHELLE / 2) << attendu.texte;
+        EXPECT_NEAR(mot->y, attendu.y * ECHELLE, attendu.hauteur * ECHELLE / 2) << attendu.texte;
     }
 }
 
 TEST(LecteurPdf, givesTheWordsInReadingOrder)
 {
-    auto const& mots = lectureFacture()[0].at("mots");
     std::vector<std::string> lus;
-    for (auto const& mot : mots) lus.push_back(mot.at("t").get<std::string>());
+    for (auto const& mot : lectureFacture()[0].mots) lus.push_back(mot.texte);
     auto const position = [&](std::string const& t) { return std::find(lus.begin(), lus.end(), t) - lus.begin(); };
     EXPECT_LT(position("Facture"), position("Boulangerie"));
     EXPECT_LT(position("Boulangerie"), position("Lemoine,"));
@@ -158,7 +159,7 @@ TEST(LecteurPdf, readsOnlyTheFirstThreePagesOfALongDocument)
     auto const lues = Lecteur::lire(pdf(pages), "application/pdf");
     ASSERT_EQ(lues.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        auto const& mots = lues[i].at("mots");
+        auto const& mots = lues[i].mots;
         EXPECT_NE(trouver(mots, mois[i]), nullptr) << "page " << i + 1 << " : " << textes(mots);
         EXPECT_EQ(mots.size(), 1u) << textes(mots);
     }
@@ -175,7 +176,7 @@ TEST_P(PageTournee, comesOutUprightWithTheCoordinatesOfTheUprightPage)
     EXPECT_EQ(rendues[0].hauteur, 600);
     auto const pages = Lecteur::lire(document, "application/pdf");
     ASSERT_EQ(pages.size(), 1u);
-    attendreAuxPlaces(pages[0].at("mots"), 3);
+    attendreAuxPlaces(pages[0].mots, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotations, PageTournee, ::testing::Values(90, 180, 270));
@@ -210,7 +211,7 @@ struct CasSansTexte {
     char const* nom;
     std::string (*document)();
     char const* type;
-    char const* attendu;
+    std::size_t pages;  // each with no word
 };
 
 class SansTexte : public ::testing::TestWithParam<CasSansTexte> {};
@@ -218,24 +219,24 @@ class SansTexte : public ::testing::TestWithParam<CasSansTexte> {};
 TEST_P(SansTexte, givesEmptyListsAndNoError)
 {
     auto const& cas = GetParam();
-    EXPECT_EQ(Lecteur::lire(cas.document(), cas.type), Valeur::parse(cas.attendu));
+    EXPECT_EQ(Lecteur::lire(cas.document(), cas.type), std::vector<Lecteur::Page>(cas.pages));
 }
 
 PageDessinee const PAGE_BLANCHE{.largeur = 200, .hauteur = 100, .dessin = {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, SansTexte,
-    ::testing::Values(
-        CasSansTexte{"pageBlanche", [] { return pdf({PAGE_BLANCHE}); }, "application/pdf", R"([{"mots": []}])"},
-        CasSansTexte{"imageBlanche", [] { return png(PAGE_BLANCHE, ECHELLE); }, "image/png", R"([{"mots": []}])"},
-        // A page tree with no leaves, as some generators write an empty document.
-        CasSansTexte{"pdfSansPage",
-                     [] {
-                         return std::string("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                                            "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
-                                            "trailer << /Root 1 0 R >>\n%%EOF\n");
-                     },
-                     "application/pdf", "[]"}),
+    ::testing::Values(CasSansTexte{"pageBlanche", [] { return pdf({PAGE_BLANCHE}); }, "application/pdf", 1},
+                      CasSansTexte{"imageBlanche", [] { return png(PAGE_BLANCHE, ECHELLE); }, "image/png", 1},
+                      // A page tree with no leaves, as some generators write an empty document.
+                      CasSansTexte{"pdfSansPage",
+                                   [] {
+                                       return std::string(
+                                           "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                           "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                                           "trailer << /Root 1 0 R >>\n%%EOF\n");
+                                   },
+                                   "application/pdf", 0}),
     [](auto const& cas) { return std::string(cas.param.nom); });
 
 // ---------------------------------------------------------------------------------------------
@@ -301,7 +302,7 @@ TEST_P(FormatImage, isReadWithTheWordsWhereTheyWereDrawn)
     auto const image = convertir(pngFacture(), GetParam());
     auto const pages = Lecteur::lire(image, "image/quelconque");
     ASSERT_EQ(pages.size(), 1u);
-    attendreAuxPlaces(pages[0].at("mots"), 3);
+    attendreAuxPlaces(pages[0].mots, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatImage, ::testing::Values(".png", ".jpg", ".webp", ".gif", ".heic", ".tif"),
@@ -323,7 +324,7 @@ TEST(LecteurImages, readsASidewaysPhotoUprightByItsOrientationTag)
     EXPECT_EQ(rendues[0].hauteur, 600);
     auto const pages = Lecteur::lire(photo, "image/jpeg");
     ASSERT_EQ(pages.size(), 1u);
-    attendreAuxPlaces(pages[0].at("mots"), 3);
+    attendreAuxPlaces(pages[0].mots, 3);
 }
 
 struct CasReduction {
@@ -396,13 +397,11 @@ TEST(LecteurMots, followTheSlantOfTheLine)
                            ECHELLE);
     auto const pages = Lecteur::lire(image, "image/png");
     ASSERT_EQ(pages.size(), 1u);
-    auto const* const mot = trouver(pages[0].at("mots"), "facture");
-    ASSERT_NE(mot, nullptr) << textes(pages[0].at("mots"));
-    auto const dx = mot->at("dx").get<double>();
-    auto const dy = mot->at("dy").get<double>();
-    EXPECT_NEAR(dy / dx, std::tan(ANGLE), 0.01);
-    EXPECT_GT(mot->at("h").get<double>(), 14 * ECHELLE * 0.6);
-    EXPECT_LT(mot->at("h").get<double>(), 14 * ECHELLE * 1.1);
+    auto const* const mot = trouver(pages[0].mots, "facture");
+    ASSERT_NE(mot, nullptr) << textes(pages[0].mots);
+    EXPECT_NEAR(mot->dy / mot->dx, std::tan(ANGLE), 0.01);
+    EXPECT_GT(mot->hauteur, 14 * ECHELLE * 0.6);
+    EXPECT_LT(mot->hauteur, 14 * ECHELLE * 1.1);
 }
 
 std::size_t fils()
@@ -422,7 +421,7 @@ TEST(LecteurMots, areRecognisedOnTheCallingThreadAlone)
         {
             auto const rendues = Lecteur::images(pdfFacture(), "application/pdf");
             auto const avant = fils();
-            auto const mots = rendues.size() == 1 ? Lecteur::mots(rendues[0]) : Valeur::array();
+            auto const mots = rendues.size() == 1 ? Lecteur::mots(rendues[0]) : Mots{};
             auto const apres = fils();
             std::fprintf(stderr, "%zu mots, %zu fils avant, %zu après\n", mots.size(), avant, apres);
             std::exit(!mots.empty() && apres == avant ? 0 : 1);
@@ -444,13 +443,12 @@ TEST_P(Pose, givesTheCentreTopEdgeAndHeightOfTheSlantedWord)
 {
     auto const& cas = GetParam();
     auto const mot = Lecteur::motPose("mot", cas.boite, cas.pente);
-    EXPECT_EQ(mot.size(), 6u);
-    EXPECT_EQ(mot.at("t"), "mot");
-    EXPECT_DOUBLE_EQ(mot.at("x").get<double>(), (cas.boite.gauche + cas.boite.droite) / 2);
-    EXPECT_DOUBLE_EQ(mot.at("y").get<double>(), (cas.boite.haut + cas.boite.bas) / 2);
-    EXPECT_NEAR(mot.at("dx").get<double>(), cas.dx, 1e-9);
-    EXPECT_NEAR(mot.at("dy").get<double>(), cas.dy, 1e-9);
-    EXPECT_NEAR(mot.at("h").get<double>(), cas.h, 1e-9);
+    EXPECT_EQ(mot.texte, "mot");
+    EXPECT_DOUBLE_EQ(mot.x, (cas.boite.gauche + cas.boite.droite) / 2);
+    EXPECT_DOUBLE_EQ(mot.y, (cas.boite.haut + cas.boite.bas) / 2);
+    EXPECT_NEAR(mot.dx, cas.dx, 1e-9);
+    EXPECT_NEAR(mot.dy, cas.dy, 1e-9);
+    EXPECT_NEAR(mot.hauteur, cas.h, 1e-9);
 }
 
 // A rectangle 100 long and 20 high turned by atan(0.1) fills a box of 100c + 20s by 100s + 20c.
@@ -467,6 +465,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // Through the page's channel
+
+// The page's records: {"mots": [...]} per page, {"t", "x", "y", "dx", "dy", "h"} per word,
+// numbers as the JSON writer prints doubles.
+TEST(ValeurLecteur, isThePagesRecordsKeyForKey)
+{
+    std::vector<Lecteur::Page> const pages{
+        {.mots = {{.texte = "Total", .x = 10.5, .y = 20, .dx = 30.25, .dy = -0.125, .hauteur = 12},
+                  {.texte = "12,50", .x = 1e-3, .y = 0, .dx = 2.0 / 3, .dy = 0, .hauteur = 7}}},
+        {.mots = {}}};
+    EXPECT_EQ(enValeur(pages).dump(), R"([{"mots":[{"dx":30.25,"dy":-0.125,"h":12.0,"t":"Total","x":10.5,"y":20.0},)"
+                                      R"({"dx":0.6666666666666666,"dy":0.0,"h":7.0,"t":"12,50","x":0.001,"y":0.0}]},)"
+                                      R"({"mots":[]}])");
+    EXPECT_EQ(enValeur(std::vector<Lecteur::Page>{}).dump(), "[]");
+}
+
+// The words of one page as the page receives them, each record checked for its exact fields.
+Mots motsRecus(Valeur const& page)
+{
+    EXPECT_EQ(page.size(), 1u) << "un seul champ, « mots » : " << page;
+    Mots mots;
+    for (auto const& mot : page.at("mots")) {
+        EXPECT_EQ(mot.size(), 6u) << mot;
+        mots.push_back({.texte = mot.at("t").get<std::string>(),
+                        .x = mot.at("x").get<double>(),
+                        .y = mot.at("y").get<double>(),
+                        .dx = mot.at("dx").get<double>(),
+                        .dy = mot.at("dy").get<double>(),
+                        .hauteur = mot.at("h").get<double>()});
+    }
+    return mots;
+}
 
 class LireTexte : public BacASable {};
 
@@ -496,7 +525,7 @@ TEST_F(LireTexte, answersFromAWorkerSeveralAtOnceWhileOtherMessagesGoOn)
         }
         ASSERT_TRUE(ligne.contains("valeur")) << ligne;
         ASSERT_EQ(ligne.at("valeur").size(), 1u);
-        attendreAuxPlaces(ligne.at("valeur")[0].at("mots"), 3);
+        attendreAuxPlaces(motsRecus(ligne.at("valeur")[0]), 3);
     }
     std::sort(lus.begin(), lus.end());
     EXPECT_EQ(lus, (std::vector<int>{1, 2, 5}));

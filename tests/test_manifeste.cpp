@@ -1,5 +1,6 @@
+#include "common/base64.hpp"
 #include "common/erreurs.hpp"
-#include "tests/signeur.hpp"
+#include "tests/support/signeur.hpp"
 #include "update/manifeste.hpp"
 
 #include <functional>
@@ -22,8 +23,8 @@ class ManifesteSigne : public ::testing::Test {
 protected:
     [[nodiscard]] std::string signe(std::string const& charge, std::string const& magie = "VEMOMAJ1") const
     {
-        auto const champ = test::versB64url(charge);
-        return magie + "." + champ + "." + test::versB64url(signeur.signer(magie + "." + champ));
+        auto const champ = versB64url(charge);
+        return magie + "." + champ + "." + versB64url(signeur.signer(magie + "." + champ));
     }
     [[nodiscard]] std::string signe(nlohmann::json const& charge) const { return signe(charge.dump()); }
 
@@ -72,9 +73,9 @@ TEST_F(ManifesteSigne, refusesABrokenEnvelopeOrSignatureAsNotSigned)
         {"four fields", bon + ".AAAA"},
         {"empty payload", "VEMOMAJ1.." + bon.substr(second + 1)},
         {"empty text", ""},
-        {"signature of another key", "VEMOMAJ1." + test::versB64url(chargeValable().dump()) + "." +
-                                         test::versB64url(autre.signer("VEMOMAJ1." +
-                                                                       test::versB64url(chargeValable().dump())))},
+        {"signature of another key", "VEMOMAJ1." + versB64url(chargeValable().dump()) + "." +
+                                         versB64url(autre.signer("VEMOMAJ1." +
+                                                                       versB64url(chargeValable().dump())))},
     };
     for (auto const& [quoi, texte] : cas) EXPECT_EQ(refus(texte), NON_SIGNE) << quoi;
 }

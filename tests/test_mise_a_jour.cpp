@@ -1,9 +1,11 @@
-#include "product/constantes.hpp"
+#include "bridge/valeurs.hpp"
 #include "common/base64.hpp"
 #include "common/erreurs.hpp"
+#include "product/constantes.hpp"
 #include "product/reglages.hpp"
 #include "tests/support/bac_a_sable.hpp"
-#include "tests/signeur.hpp"
+#include "tests/support/signeur.hpp"
+#include "update/manuel.hpp"
 #include "update/mise_a_jour.hpp"
 #include "update/remplacement.hpp"
 
@@ -212,11 +214,39 @@ TEST_F(MiseAJourSansSite, tellsTheDayOfTheLastSuccessfulCheckOrNothing)
 {
     installer("1.3.0");
     MiseAJour const maj(config());
-    EXPECT_EQ(maj.etat(), (Valeur{{"installee", "1.3.0"}, {"derniereVerification", nullptr}}));
+    EXPECT_EQ(maj.etat(), (EtatMaj{.installee = "1.3.0", .derniereVerification = std::nullopt}));
     test::poser(maj.fichierDerniereVerification(), "pas une date");
     EXPECT_EQ(maj.derniereVerification(), std::nullopt);
     test::poser(maj.fichierDerniereVerification(), "2026-03-02");
-    EXPECT_EQ(maj.etat(), (Valeur{{"installee", "1.3.0"}, {"derniereVerification", "2026-03-02"}}));
+    EXPECT_EQ(maj.etat(), (EtatMaj{.installee = "1.3.0", .derniereVerification = "2026-03-02"}));
+}
+
+// What the update rows send the page: every key, and which are absent or null when.
+TEST(ValeurMaj, isThePagesRecordKeyForKey)
+{
+    EXPECT_EQ(enValeur(EtatMaj{.installee = "1.3.0", .derniereVerification = std::nullopt}).dump(),
+              R"({"derniereVerification":null,"installee":"1.3.0"})");
+    EXPECT_EQ(enValeur(EtatMaj{.installee = "1.3.0", .derniereVerification = "2026-03-02"}).dump(),
+              R"({"derniereVerification":"2026-03-02","installee":"1.3.0"})");
+    EXPECT_EQ(enValeur(ResultatVerification{.installee = "1.3.0", .proposee = std::nullopt}).dump(),
+              R"({"aJour":true,"installee":"1.3.0"})");
+    auto const proposee =
+        VersionProposee{.version = "1.4.0", .date = "2026-12-01", .notes = "Corrections « é ».", .taille = 314572800};
+    EXPECT_EQ(enValeur(ResultatVerification{.installee = "0.0.0", .proposee = proposee}).dump(),
+              R"({"aJour":false,"date":"2026-12-01","installee":"0.0.0","notes":"Corrections « é ».",)"
+              R"("taille":314572800,"version":"1.4.0"})");
+    EXPECT_EQ(enValeur(ResultatInstallation{.version = "1.4.0", .ancienne = "1.3.0"}).dump(),
+              R"({"ancienne":"1.3.0","ok":true,"version":"1.4.0"})");
+}
+
+TEST(Manuel, pointsToTheDownloadPageOnTheUpdateSiteHost)
+{
+    std::string_view hote = siteMaj();
+    if (hote.starts_with("https://")) hote.remove_prefix(8);
+    EXPECT_EQ(manuel(), "Vous pouvez aussi télécharger la nouvelle version à la main sur " + std::string(hote) +
+                            "/tessane/telecharger.");
+    EXPECT_EQ(manuel().find("://"), std::string::npos);
+    EXPECT_EQ(majPasPrete(), "Les mises à jour automatiques ne sont pas encore prêtes. " + manuel());
 }
 
 // A kill during an install leaves its working folder and, across file systems, a whole new

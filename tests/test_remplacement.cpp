@@ -1,7 +1,7 @@
-#include "product/constantes.hpp"
 #include "common/erreurs.hpp"
 #include "tests/support/bac_a_sable.hpp"
 #include "tests/support/bundle_essai.hpp"
+#include "update/manuel.hpp"
 #include "update/outils.hpp"
 #include "update/remplacement.hpp"
 

@@ -1,6 +1,7 @@
+#include "common/base64.hpp"
 #include "tests/support/bac_a_sable.hpp"
 #include "tests/support/bundle_essai.hpp"
-#include "tests/signeur.hpp"
+#include "tests/support/signeur.hpp"
 #include "tools/fabricant/fabrication.hpp"
 #include "update/sceau.hpp"
 

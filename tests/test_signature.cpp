@@ -1,4 +1,4 @@
-#include "tests/signeur.hpp"
+#include "tests/support/signeur.hpp"
 #include "update/signature.hpp"
 
 #include <fstream>

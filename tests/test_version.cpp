@@ -52,16 +52,5 @@ TEST(VersionDuNom, findsTheVersionJustBeforeTheAppEnding)
     }
 }
 
-TEST(DepuisB64url, addsTheMissingPaddingAndRefusesAnythingElse)
-{
-    EXPECT_EQ(depuisB64url("Zm9v"), "foo");
-    EXPECT_EQ(depuisB64url("Zm8"), "fo");
-    EXPECT_EQ(depuisB64url("Zg"), "f");
-    EXPECT_EQ(depuisB64url("-_8"), "\xfb\xff");
-    for (std::string_view refuse : {"", "Zm9vY", "Zg==", "Zm8=", "Zm 9v", "Zm9v\n", "Zm+v", "Zm/v"}) {
-        EXPECT_FALSE(depuisB64url(refuse)) << refuse;
-    }
-}
-
 }  // namespace
 }  // namespace tessane

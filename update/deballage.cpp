@@ -1,8 +1,9 @@
 #include "update/deballage.hpp"
 
-#include "product/constantes.hpp"
 #include "common/erreurs.hpp"
+#include "product/constantes.hpp"
 #include "update/liens.hpp"
+#include "update/manuel.hpp"
 
 #include <algorithm>
 #include <archive.h>

@@ -1,5 +1,6 @@
 #include "update/empreinte.hpp"
 
+#include "common/descripteur.hpp"
 #include "common/erreurs.hpp"
 
 #include <cerrno>
@@ -14,14 +15,6 @@ namespace {
 
 constexpr std::size_t MORCEAU = std::size_t{1} << 20;
 
-struct Fermeture {
-    explicit Fermeture(int f) noexcept : fd(f) {}
-    int fd;
-    Fermeture(Fermeture const&) = delete;
-    Fermeture& operator=(Fermeture const&) = delete;
-    ~Fermeture() { ::close(fd); }
-};
-
 struct LiberationContexte {
     void operator()(EVP_MD_CTX* c) const noexcept { EVP_MD_CTX_free(c); }
 };
@@ -30,9 +23,9 @@ struct LiberationContexte {
 
 std::string empreinteFichier(std::filesystem::path const& chemin)
 {
-    int const fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    Descripteur const d{::open(chemin.c_str(), O_RDONLY | O_CLOEXEC)};
+    int const fd = d.get();
     if (fd < 0) echecSysteme(Action::lire, chemin, errno);
-    Fermeture const fermeture{fd};
     // Read ahead harder: the whole file is read once, front to back.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -41,11 +34,8 @@ std::string empreinteFichier(std::filesystem::path const& chemin)
     // One buffer for every chunk: a fresh one per read costs page faults.
     auto const tampon = std::make_unique_for_overwrite<unsigned char[]>(MORCEAU);
     for (;;) {
-        auto const n = ::read(fd, tampon.get(), MORCEAU);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            echecSysteme(Action::lire, chemin, errno);
-        }
+        auto const n = lireSansInterruption(fd, tampon.get(), MORCEAU);
+        if (n < 0) echecSysteme(Action::lire, chemin, errno);
         if (n == 0) break;
         EVP_DigestUpdate(ctx.get(), tampon.get(), static_cast<std::size_t>(n));
     }

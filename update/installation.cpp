@@ -1,10 +1,11 @@
-#include "product/constantes.hpp"
 #include "common/base64.hpp"
 #include "common/erreurs.hpp"
 #include "common/fichiers.hpp"
+#include "product/constantes.hpp"
 #include "update/applications.hpp"
 #include "update/deballage.hpp"
 #include "update/empreinte.hpp"
+#include "update/manuel.hpp"
 #include "update/mise_a_jour.hpp"
 #include "update/remplacement.hpp"
 #include "update/sceau.hpp"
@@ -76,7 +77,7 @@ bool bonNom(std::filesystem::path const& application)
 
 }  // namespace
 
-Valeur MiseAJour::installer(std::string const& version)
+ResultatInstallation MiseAJour::installer(std::string const& version)
 {
     if (enCours_.exchange(true)) refus(DEJA_EN_COURS);
     Drapeau const drapeau{enCours_};
@@ -146,7 +147,7 @@ Valeur MiseAJour::installer(std::string const& version)
                           .nouvelle = nouvelle},
                          horloge);
     retenir(m.v);
-    return Valeur{{"ok", true}, {"version", m.v}, {"ancienne", ancienne}};
+    return {.version = m.v, .ancienne = ancienne};
 }
 
 }  // namespace tessane

@@ -1,9 +1,10 @@
 #include "update/manifeste.hpp"
 
-#include "product/constantes.hpp"
+#include "common/base64.hpp"
 #include "common/erreurs.hpp"
 #include "common/motifs.hpp"
 #include "common/texte.hpp"
+#include "product/constantes.hpp"
 #include "update/signature.hpp"
 #include "update/version.hpp"
 

@@ -1,18 +1,20 @@
 #include "update/mise_a_jour.hpp"
 
-#include "product/constantes.hpp"
 #include "common/base64.hpp"
 #include "common/erreurs.hpp"
 #include "common/fichiers.hpp"
 #include "common/motifs.hpp"
-#include "product/reglages.hpp"
 #include "common/texte.hpp"
+#include "product/constantes.hpp"
+#include "product/reglages.hpp"
+#include "update/manuel.hpp"
 #include "update/remplacement.hpp"
 #include "update/signature.hpp"
 #include "update/version.hpp"
 
 #include <array>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace tessane {
@@ -146,10 +148,9 @@ std::optional<std::string> MiseAJour::derniereVerification() const
     return lu;
 }
 
-Valeur MiseAJour::etat() const
+EtatMaj MiseAJour::etat() const
 {
-    auto const jour = derniereVerification();
-    return Valeur{{"installee", installee()}, {"derniereVerification", jour ? Valeur(*jour) : Valeur(nullptr)}};
+    return {.installee = installee(), .derniereVerification = derniereVerification()};
 }
 
 void MiseAJour::constaterFraicheur(Manifeste const& m)
@@ -195,8 +196,7 @@ bool MiseAJour::aInstaller(Manifeste const& m) const
 Manifeste MiseAJour::lireManifeste()
 {
     auto const cle = decoderBase64(config_.cle);
-    if (!cle || !cleValable(*cle))
-        refus("Les mises à jour automatiques ne sont pas encore prêtes. " + manuel());
+    if (!cle || !cleValable(*cle)) refus(majPasPrete());
     ReponseHttp reponse;
     try {
         reponse = session().obtenir(adresse(base_, CHEMIN_MANIFESTE), Plafond(TAILLE_MAX_MANIFESTE));
@@ -212,17 +212,13 @@ Manifeste MiseAJour::lireManifeste()
     return m;
 }
 
-Valeur MiseAJour::verifier()
+ResultatVerification MiseAJour::verifier()
 {
     auto const m = lireManifeste();
-    auto reponse = Valeur{{"aJour", true}, {"installee", installee()}};
-    if (!aInstaller(m)) return reponse;
-    reponse["aJour"] = false;
-    reponse["version"] = m.v;
-    reponse["date"] = m.d;
-    reponse["notes"] = m.notes;
-    reponse["taille"] = m.taille;
-    return reponse;
+    ResultatVerification resultat{.installee = installee(), .proposee = std::nullopt};
+    if (aInstaller(m))
+        resultat.proposee = VersionProposee{.version = m.v, .date = m.d, .notes = m.notes, .taille = m.taille};
+    return resultat;
 }
 
 Session& MiseAJour::session()

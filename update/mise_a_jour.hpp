@@ -2,7 +2,6 @@
 // The updater: the signed manifest and the check, the highest version ever installed,
 // the install of a package and the relaunch.
 
-#include "bridge/reponse.hpp"
 #include "common/horloge.hpp"
 #include "update/deballage.hpp"
 #include "update/manifeste.hpp"
@@ -10,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +23,40 @@ inline constexpr std::chrono::milliseconds DELAI_RELANCE{800};
 inline constexpr char const* MANIFESTE_PERIME =
     "Mise à jour refusée : la liste des mises à jour est plus ancienne que la dernière reçue. Rien n’a été changé.";
 inline constexpr char const* MAJ_ABANDONNEE = "Mise à jour abandonnée : la fenêtre a été fermée. Rien n’a été changé.";
+
+// What the page shows before any check.
+struct EtatMaj {
+    std::string installee;
+    std::optional<std::string> derniereVerification;  // the day of the last successful check, if any
+
+    [[nodiscard]] bool operator==(EtatMaj const&) const = default;
+};
+
+// A version the manifest offers, above the installed one and the highest ever installed.
+struct VersionProposee {
+    std::string version;
+    std::string date;  // AAAA-MM-JJ
+    std::string notes;
+    std::int64_t taille = 0;  // bytes of the package
+
+    [[nodiscard]] bool operator==(VersionProposee const&) const = default;
+};
+
+struct ResultatVerification {
+    std::string installee;
+    std::optional<VersionProposee> proposee;  // nothing when up to date
+
+    [[nodiscard]] bool aJour() const noexcept { return !proposee.has_value(); }
+    [[nodiscard]] bool operator==(ResultatVerification const&) const = default;
+};
+
+// An install that has put the new version in place (failures are raised instead).
+struct ResultatInstallation {
+    std::string version;   // now installed
+    std::string ancienne;  // the one it replaced
+
+    [[nodiscard]] bool operator==(ResultatInstallation const&) const = default;
+};
 
 struct ConfigMaj {
     std::string site;                      // build setting: https and the host, no path
@@ -68,15 +102,15 @@ public:
     // before the first one.
     [[nodiscard]] std::filesystem::path fichierDerniereVerification() const;  // dossier / "derniere-verification.txt"
     [[nodiscard]] std::optional<std::string> derniereVerification() const;
-    // {"installee", "derniereVerification" (a day, or null)}: what the page shows before any check.
-    [[nodiscard]] Valeur etat() const;
+    // The installed version and the day of the last successful check.
+    [[nodiscard]] EtatMaj etat() const;
 
     // Fetches and verifies the manifest. Throws Refus.
     [[nodiscard]] Manifeste lireManifeste();
-    // {"aJour", "installee"[, "version", "date", "notes", "taille"]}. Throws Refus.
-    [[nodiscard]] Valeur verifier();
-    // {"ok", "version", "ancienne"}. Throws Refus or ErreurSysteme.
-    [[nodiscard]] Valeur installer(std::string const& version);
+    // The installed version, and the manifest's if it is to be installed. Throws Refus.
+    [[nodiscard]] ResultatVerification verifier();
+    // Installs `version`, which must still be the manifest's. Throws Refus or ErreurSysteme.
+    [[nodiscard]] ResultatInstallation installer(std::string const& version);
     // Starts the watcher that reopens the bundle once this process has ended, then quits.
     // Does nothing once abandoned.
     void relancer() noexcept;

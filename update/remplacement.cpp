@@ -1,8 +1,9 @@
 #include "update/remplacement.hpp"
 
-#include "product/constantes.hpp"
 #include "common/erreurs.hpp"
 #include "common/fichiers.hpp"
+#include "product/constantes.hpp"
+#include "update/manuel.hpp"
 #include "update/outils.hpp"
 #include "update/version.hpp"
 

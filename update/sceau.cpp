@@ -164,13 +164,4 @@ bool sceauValable(std::filesystem::path const& bundle, std::string_view cleX963)
     }
 }
 
-std::string versB64url(std::string_view octets)
-{
-    auto texte = encoderBase64(octets);
-    std::replace(texte.begin(), texte.end(), '+', '-');
-    std::replace(texte.begin(), texte.end(), '/', '_');
-    while (!texte.empty() && texte.back() == '=') texte.pop_back();
-    return texte;
-}
-
 }  // namespace tessane

@@ -52,7 +52,5 @@ struct EntreeSceau {
 // unlisted; no link leading out of the bundle.
 [[nodiscard]] bool sceauValable(std::filesystem::path const& bundle, std::string_view cleX963) noexcept;
 
-// Unpadded base64url.
-[[nodiscard]] std::string versB64url(std::string_view octets);
 
 }  // namespace tessane

@@ -1,5 +1,6 @@
 #include "update/transfert.hpp"
 
+#include "common/descripteur.hpp"
 #include "common/erreurs.hpp"
 #include "common/fichiers.hpp"
 
@@ -36,24 +37,6 @@ struct LibererCurl {
     void operator()(CURL* poignee) const noexcept { curl_easy_cleanup(poignee); }
 };
 using PoigneeCurl = std::unique_ptr<CURL, LibererCurl>;
-
-// A descriptor closed at the end of the scope.
-class Descripteur {
-public:
-    explicit Descripteur(int fd) noexcept : fd_(fd) {}
-    ~Descripteur()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descripteur(Descripteur const&) = delete;
-    Descripteur& operator=(Descripteur const&) = delete;
-    [[nodiscard]] int fd() const noexcept { return fd_; }
-    // The close's own failure matters for a file that was written.
-    [[nodiscard]] int fermer() noexcept { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
-
-private:
-    int fd_;
-};
 
 bool estRedirection(long statut) noexcept
 {
@@ -113,15 +96,9 @@ struct Reception {
             memoire->append(octets, taille);
             return true;
         }
-        while (taille > 0) {
-            auto const ecrits = ::write(fd, octets, taille);
-            if (ecrits < 0 && errno == EINTR) continue;
-            if (ecrits <= 0) {
-                erreurFichier = ecrits < 0 ? errno : EIO;
-                return false;
-            }
-            octets += ecrits;
-            taille -= static_cast<std::size_t>(ecrits);
+        if (int const e = ecrireTout(fd, {octets, taille}); e != 0) {
+            erreurFichier = e;
+            return false;
         }
         return true;
     }
@@ -292,8 +269,8 @@ ReponseHttp Session::telecharger(std::string const& url, Plafond plafond, std::f
                                  std::chrono::seconds limite)
 {
     Descripteur sortie(::open(fichier.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (sortie.fd() < 0) echecSysteme(Action::enregistrer, fichier, errno);
-    Reception reception(nullptr, sortie.fd());
+    if (sortie.get() < 0) echecSysteme(Action::enregistrer, fichier, errno);
+    Reception reception(nullptr, sortie.get());
     try {
         auto reponse = etat_->transferer(url, plafond, limite, reception);
         if (auto const code = sortie.fermer(); code != 0) echecSysteme(Action::enregistrer, fichier, code);

@@ -61,18 +61,4 @@ std::optional<std::string> versionDuNom(std::string_view nom)
     return std::nullopt;
 }
 
-std::optional<std::string> depuisB64url(std::string_view texte)
-{
-    if (texte.empty()) return std::nullopt;
-    std::string standard{texte};
-    for (char& c : standard) {
-        bool const alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || chiffre(c) || c == '-' || c == '_';
-        if (!alphabet) return std::nullopt;
-        if (c == '-') c = '+';
-        if (c == '_') c = '/';
-    }
-    while (standard.size() % 4 != 0) standard.push_back('=');
-    return decoderBase64(standard);
-}
-
 }  // namespace tessane

@@ -1,6 +1,6 @@
 #pragma once
 // Version texts (three groups of 1 to 3 digits), their comparison, the version in an
-// application's file name, and unpadded base64url.
+// application's file name.
 
 #include <array>
 #include <optional>
@@ -16,7 +16,5 @@ using NombresVersion = std::array<int, 3>;
 [[nodiscard]] int comparerVersions(std::string_view a, std::string_view b) noexcept;
 // The leftmost version text followed by ".app" at the very end of the name.
 [[nodiscard]] std::optional<std::string> versionDuNom(std::string_view nom);
-// Base64url without padding; nothing for "=", white space or an impossible length.
-[[nodiscard]] std::optional<std::string> depuisB64url(std::string_view texte);
 
 }  // namespace tessane

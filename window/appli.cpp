@@ -1,6 +1,7 @@
 #include "window/appli.hpp"
 
 #include "window/canal.hpp"
+#include "window/glib.hpp"
 #include "product/constantes.hpp"
 #include "product/emplacements.hpp"
 #include "window/navigation.hpp"
@@ -24,26 +25,25 @@ constexpr char const* PREMIERE_PAGE = "compta://app/index.html";
 // A file input's request, cancelled if its panel goes without an answer.
 class DemandeFichiers {
 public:
-    explicit DemandeFichiers(WebKitFileChooserRequest* d) : demande_(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(d))) {}
+    explicit DemandeFichiers(WebKitFileChooserRequest* d) : demande_(referencer(d)) {}
     DemandeFichiers(DemandeFichiers const&) = delete;
     DemandeFichiers& operator=(DemandeFichiers const&) = delete;
     ~DemandeFichiers()
     {
-        if (!repondue_) webkit_file_chooser_request_cancel(demande_);
-        g_object_unref(demande_);
+        if (!repondue_) webkit_file_chooser_request_cancel(demande_.get());
     }
     void repondre(std::vector<std::filesystem::path> const& chemins)
     {
         repondue_ = true;
-        if (chemins.empty()) return webkit_file_chooser_request_cancel(demande_);
+        if (chemins.empty()) return webkit_file_chooser_request_cancel(demande_.get());
         std::vector<char const*> noms;
         for (auto const& c : chemins) noms.push_back(c.c_str());
         noms.push_back(nullptr);
-        webkit_file_chooser_request_select_files(demande_, noms.data());
+        webkit_file_chooser_request_select_files(demande_.get(), noms.data());
     }
 
 private:
-    WebKitFileChooserRequest* demande_;
+    Objet<WebKitFileChooserRequest> demande_;
     bool repondue_ = false;
 };
 
@@ -60,15 +60,14 @@ Appli::Appli(Paquet paquet)
     maj_ = creerMiseAJour(disque_.emplacements().dossierDonnees, paquet_.dossier, [this] { quitterBientot(); });
     services_ = std::make_unique<Services>(
         disque_, &bureau_, Fils{.boucle = boucle_, .arrierePlan = arrierePlan_, .taches = taches_}, maj_.get());
-    application_ = gtk_application_new(TESSANE_IDENTIFIANT, GApplicationFlags{});
-    g_signal_connect(application_, "startup", G_CALLBACK(auDemarrage), this);
-    g_signal_connect(application_, "activate", G_CALLBACK(aLActivation), this);
+    application_ = garder(gtk_application_new(TESSANE_IDENTIFIANT, GApplicationFlags{}));
+    g_signal_connect(application_.get(), "startup", G_CALLBACK(auDemarrage), this);
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(aLActivation), this);
 }
 
 Appli::~Appli()
 {
     if (cadreEnAttente_ != 0) g_source_remove(cadreEnAttente_);
-    g_object_unref(application_);
 }
 
 // After an update: the page has its reply; the usual quit follows a moment later, while the
@@ -90,7 +89,7 @@ void Appli::quitterBientot()
 
 int Appli::executer()
 {
-    auto const code = g_application_run(G_APPLICATION(application_), 0, nullptr);
+    auto const code = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
     // The window is gone. An install still running would go on unseen, swap the application
     // and ask this ended loop for a relaunch: it stops instead, leaving the application as it
     // was, unless it is already replacing it (then it finishes, and the next start is the new one).
@@ -119,19 +118,16 @@ void Appli::aLActivation(GApplication*, gpointer donnee) noexcept
 
 WebKitWebView* Appli::creerVue()
 {
-    WebKitWebContext* contexte = webkit_web_context_new();
+    g_autoptr(WebKitWebContext) contexte = webkit_web_context_new();
     webkit_web_context_set_web_extensions_directory(contexte, paquet_.extensions().c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(contexte,
                                                                    g_variant_new_string(paquet_.scriptsCanal().c_str()));
     pages_.enregistrer(contexte);
     // The page saves through its channel and a save panel, never by a silent download.
-    g_signal_connect(contexte, "download-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* telechargement, gpointer) noexcept {
-                         webkit_download_cancel(telechargement);
-                     }),
-                     nullptr);
+    connecter<void(WebKitWebContext*, WebKitDownload*)>(
+        contexte, "download-started",
+        [](WebKitWebContext*, WebKitDownload* telechargement) { webkit_download_cancel(telechargement); });
     auto* const vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, nullptr));
-    g_object_unref(contexte);
 
     brancherCanal(vue, *services_);
     brancherNavigation(vue);
@@ -145,7 +141,7 @@ WebKitWebView* Appli::creerVue()
 void Appli::construire()
 {
     vue_ = creerVue();
-    fenetre_ = GTK_WINDOW(gtk_application_window_new(application_));
+    fenetre_ = GTK_WINDOW(gtk_application_window_new(application_.get()));
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(fenetre_), FALSE);
     gtk_window_set_title(fenetre_, std::string(NOM_OUTIL).c_str());
 
@@ -195,7 +191,7 @@ void Appli::agir(ActionMenu action)
         break;
     case ActionMenu::quitter:
         retenirCadreEnAttente();
-        g_application_quit(G_APPLICATION(application_));
+        g_application_quit(G_APPLICATION(application_.get()));
         break;
     case ActionMenu::annuler: editer(WEBKIT_EDITING_COMMAND_UNDO); break;
     case ActionMenu::retablir: editer(WEBKIT_EDITING_COMMAND_REDO); break;

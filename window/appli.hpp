@@ -3,6 +3,7 @@
 // services the page reaches, and answers the web view's questions.
 
 #include "window/bureau_gtk.hpp"
+#include "window/glib.hpp"
 #include "window/menus_gtk.hpp"
 #include "window/pages.hpp"
 #include "window/paquet.hpp"
@@ -60,7 +61,7 @@ private:
     Travaux arrierePlan_;
     Travaux taches_;
 
-    GtkApplication* application_ = nullptr;
+    Objet<GtkApplication> application_;
     GtkWindow* fenetre_ = nullptr;
     WebKitWebView* vue_ = nullptr;
     guint cadreEnAttente_ = 0;

@@ -19,12 +19,6 @@ FinPanneau premierChoix(Bureau::Choix suite)
 
 }  // namespace
 
-BureauGtk::~BureauGtk()
-{
-    if (reglagesImpression_ != nullptr) g_object_unref(reglagesImpression_);
-    if (miseEnPage_ != nullptr) g_object_unref(miseEnPage_);
-}
-
 void BureauGtk::attacher(GtkWindow* fenetre, WebKitWebView* vue) noexcept
 {
     fenetre_ = fenetre;
@@ -64,8 +58,8 @@ void BureauGtk::imprimer()
         impression, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
                                                       GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
                                                       GTK_PRINT_CAPABILITY_SCALE));
-    if (reglagesImpression_ != nullptr) gtk_print_unix_dialog_set_settings(impression, reglagesImpression_);
-    if (miseEnPage_ != nullptr) gtk_print_unix_dialog_set_page_setup(impression, miseEnPage_);
+    if (reglagesImpression_) gtk_print_unix_dialog_set_settings(impression, reglagesImpression_.get());
+    if (miseEnPage_) gtk_print_unix_dialog_set_page_setup(impression, miseEnPage_.get());
     g_signal_connect(dialogue, "response", G_CALLBACK(reponseImpression), this);
     gtk_widget_show(dialogue);
 }
@@ -78,20 +72,16 @@ void BureauGtk::reponseImpression(GtkDialog* dialogue, gint code, gpointer donne
         GtkPrintSettings* reglages = gtk_print_unix_dialog_get_settings(impression);
         if (auto* imprimante = gtk_print_unix_dialog_get_selected_printer(impression); imprimante != nullptr)
             gtk_print_settings_set_printer(reglages, gtk_printer_get_name(imprimante));
-        if (bureau.reglagesImpression_ != nullptr) g_object_unref(bureau.reglagesImpression_);
-        bureau.reglagesImpression_ = reglages;
-        if (bureau.miseEnPage_ != nullptr) g_object_unref(bureau.miseEnPage_);
-        bureau.miseEnPage_ = GTK_PAGE_SETUP(g_object_ref(gtk_print_unix_dialog_get_page_setup(impression)));
+        bureau.reglagesImpression_ = garder(reglages);
+        bureau.miseEnPage_ = referencer(gtk_print_unix_dialog_get_page_setup(impression));
 
         // The engine lays the page out again at the paper's printable width: the content is
         // scaled to fit the width and cut into as many pages as its height needs.
         WebKitPrintOperation* operation = webkit_print_operation_new(bureau.vue_);
-        webkit_print_operation_set_print_settings(operation, bureau.reglagesImpression_);
-        webkit_print_operation_set_page_setup(operation, bureau.miseEnPage_);
-        g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* o, gpointer) noexcept {
-                             g_object_unref(o);
-                         }),
-                         nullptr);
+        webkit_print_operation_set_print_settings(operation, bureau.reglagesImpression_.get());
+        webkit_print_operation_set_page_setup(operation, bureau.miseEnPage_.get());
+        // The operation lives until it has finished.
+        connecter<void(WebKitPrintOperation*)>(operation, "finished", [](WebKitPrintOperation* o) { g_object_unref(o); });
         webkit_print_operation_print(operation);
     }
     gtk_widget_destroy(GTK_WIDGET(dialogue));

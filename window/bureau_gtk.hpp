@@ -2,6 +2,7 @@
 // The bridge's panels, printing and file browser, on the window.
 
 #include "bridge/bureau.hpp"
+#include "window/glib.hpp"
 
 #include <webkit2/webkit2.h>
 
@@ -12,7 +13,7 @@ public:
     BureauGtk() = default;
     BureauGtk(BureauGtk const&) = delete;
     BureauGtk& operator=(BureauGtk const&) = delete;
-    ~BureauGtk() override;
+    ~BureauGtk() override = default;
 
     // The window and the view exist from launch to the end; the page cannot post before.
     void attacher(GtkWindow* fenetre, WebKitWebView* vue) noexcept;
@@ -28,8 +29,8 @@ private:
     GtkWindow* fenetre_ = nullptr;
     WebKitWebView* vue_ = nullptr;
     // Shared for the run, as the user last left them.
-    GtkPrintSettings* reglagesImpression_ = nullptr;
-    GtkPageSetup* miseEnPage_ = nullptr;
+    Objet<GtkPrintSettings> reglagesImpression_;
+    Objet<GtkPageSetup> miseEnPage_;
 };
 
 }  // namespace tessane

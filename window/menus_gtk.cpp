@@ -1,5 +1,7 @@
 #include "window/menus_gtk.hpp"
 
+#include "window/glib.hpp"
+
 #include <string>
 
 namespace tessane {
@@ -33,16 +35,6 @@ std::string raccourci(std::string const& touche)
     return "<Control>" + touche;
 }
 
-void activer(GSimpleAction*, GVariant*, gpointer donnee) noexcept
-{
-    try {
-        auto const& [agir, action] = *static_cast<std::pair<Agir const*, ActionMenu>*>(donnee);
-        (*agir)(action);
-    } catch (...) {
-        // Nothing may unwind through GLib.
-    }
-}
-
 }  // namespace
 
 void installerActions(GtkApplication* application, Agir const& agir)
@@ -51,15 +43,10 @@ void installerActions(GtkApplication* application, Agir const& agir)
         for (auto const& element : menu.elements) {
             if (element.separateur()) continue;
             auto const nom = nomAction(element.action);
-            GSimpleAction* action = g_simple_action_new(nom.c_str(), nullptr);
-            g_signal_connect_data(action, "activate", G_CALLBACK(activer),
-                                  new std::pair<Agir const*, ActionMenu>(&agir, element.action),
-                                  [](gpointer d, GClosure*) noexcept {
-                                      delete static_cast<std::pair<Agir const*, ActionMenu>*>(d);
-                                  },
-                                  GConnectFlags{});
+            g_autoptr(GSimpleAction) action = g_simple_action_new(nom.c_str(), nullptr);
+            connecter<void(GSimpleAction*, GVariant*)>(
+                action, "activate", [&agir, quoi = element.action](GSimpleAction*, GVariant*) { agir(quoi); });
             g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
-            g_object_unref(action);
             auto const touche = raccourci(element.touche);
             char const* touches[] = {touche.c_str(), nullptr};
             if (!touche.empty()) gtk_application_set_accels_for_action(application, ("app." + nom).c_str(), touches);
@@ -69,27 +56,22 @@ void installerActions(GtkApplication* application, Agir const& agir)
 
 GtkWidget* barreDeMenus()
 {
-    GMenu* barre = g_menu_new();
+    g_autoptr(GMenu) barre = g_menu_new();
     for (auto const& menu : menus()) {
-        GMenu* sousMenu = g_menu_new();
-        GMenu* section = g_menu_new();
+        g_autoptr(GMenu) sousMenu = g_menu_new();
+        auto section = garder(g_menu_new());
         for (auto const& element : menu.elements) {
             if (element.separateur()) {
-                g_menu_append_section(sousMenu, nullptr, G_MENU_MODEL(section));
-                g_object_unref(section);
-                section = g_menu_new();
+                g_menu_append_section(sousMenu, nullptr, G_MENU_MODEL(section.get()));
+                section = garder(g_menu_new());
                 continue;
             }
-            g_menu_append(section, element.titre.c_str(), ("app." + nomAction(element.action)).c_str());
+            g_menu_append(section.get(), element.titre.c_str(), ("app." + nomAction(element.action)).c_str());
         }
-        g_menu_append_section(sousMenu, nullptr, G_MENU_MODEL(section));
-        g_object_unref(section);
+        g_menu_append_section(sousMenu, nullptr, G_MENU_MODEL(section.get()));
         g_menu_append_submenu(barre, menu.titre.c_str(), G_MENU_MODEL(sousMenu));
-        g_object_unref(sousMenu);
     }
-    auto* const widget = gtk_menu_bar_new_from_model(G_MENU_MODEL(barre));
-    g_object_unref(barre);
-    return widget;
+    return gtk_menu_bar_new_from_model(G_MENU_MODEL(barre));
 }
 
 }  // namespace tessane

@@ -1,7 +1,7 @@
 #include "window/navigation.hpp"
 
 #include "window/systeme.hpp"
-#include "bridge/dispatcher.hpp"
+#include "product/pages_chemins.hpp"
 
 namespace tessane {
 

@@ -1,12 +1,22 @@
 #include "window/pages.hpp"
 
 #include "product/pages_chemins.hpp"
-#include "bridge/dispatcher.hpp"
 
 #include <libsoup/soup.h>
 #include <memory>
 
 namespace tessane {
+
+namespace {
+
+// Every failure looks like a missing file, and reaches the web view only.
+void repondreIntrouvable(WebKitURISchemeRequest* requete) noexcept
+{
+    g_autoptr(GError) erreur = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "");
+    webkit_uri_scheme_request_finish_error(requete, erreur);
+}
+
+}  // namespace
 
 void Pages::enregistrer(WebKitWebContext* contexte)
 {
@@ -22,9 +32,7 @@ void Pages::requete(WebKitURISchemeRequest* requete, gpointer donnee) noexcept
     try {
         static_cast<Pages const*>(donnee)->repondre(requete);
     } catch (...) {
-        GError* erreur = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "");
-        webkit_uri_scheme_request_finish_error(requete, erreur);
-        g_error_free(erreur);
+        repondreIntrouvable(requete);
     }
 }
 
@@ -32,21 +40,15 @@ void Pages::repondre(WebKitURISchemeRequest* requete) const
 {
     auto page = pages::servir(racine_, webkit_uri_scheme_request_get_uri(requete));
     if (!page) {
-        // Every failure looks like a missing file, and reaches the web view only.
-        GError* erreur = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "");
-        webkit_uri_scheme_request_finish_error(requete, erreur);
-        g_error_free(erreur);
+        repondreIntrouvable(requete);
         return;
     }
     auto const longueur = static_cast<gint64>(page->octets.size());
     auto* const texte = new std::string(std::move(page->octets));
-    GBytes* octets = g_bytes_new_with_free_func(texte->data(), texte->size(),
-                                                [](gpointer t) noexcept { delete static_cast<std::string*>(t); }, texte);
-    GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
-    g_bytes_unref(octets);
-
-    WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, longueur);
-    g_object_unref(flux);
+    g_autoptr(GBytes) octets = g_bytes_new_with_free_func(
+        texte->data(), texte->size(), [](gpointer t) noexcept { delete static_cast<std::string*>(t); }, texte);
+    g_autoptr(GInputStream) flux = g_memory_input_stream_new_from_bytes(octets);
+    g_autoptr(WebKitURISchemeResponse) reponse = webkit_uri_scheme_response_new(flux, longueur);
     webkit_uri_scheme_response_set_status(reponse, static_cast<guint>(page->statut), nullptr);
     webkit_uri_scheme_response_set_content_type(reponse, page->typeContenu.c_str());
     SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -61,7 +63,6 @@ void Pages::repondre(WebKitURISchemeRequest* requete) const
     }
     webkit_uri_scheme_response_set_http_headers(reponse, entetes);
     webkit_uri_scheme_request_finish_with_response(requete, reponse);
-    g_object_unref(reponse);
 }
 
 }  // namespace tessane

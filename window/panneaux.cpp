@@ -1,5 +1,7 @@
 #include "window/panneaux.hpp"
 
+#include "window/glib.hpp"
+
 #include <memory>
 #include <utility>
 
@@ -17,20 +19,6 @@ std::vector<std::filesystem::path> choisis(GtkFileChooser* panneau)
     }
     g_slist_free(noms);
     return chemins;
-}
-
-void reponse(GtkDialog* panneau, gint code, gpointer donnee) noexcept
-{
-    try {
-        auto& attente = *static_cast<FinPanneau*>(donnee);
-        if (!attente) return;
-        auto fin = std::exchange(attente, nullptr);
-        auto chemins = code == GTK_RESPONSE_ACCEPT ? choisis(GTK_FILE_CHOOSER(panneau)) : decltype(choisis(nullptr)){};
-        gtk_widget_destroy(GTK_WIDGET(panneau));
-        fin(std::move(chemins));
-    } catch (...) {
-        // Nothing may unwind through GTK.
-    }
 }
 
 }  // namespace
@@ -62,9 +50,13 @@ void montrerPanneau(GtkWindow* fenetre, ReglagesPanneau const& reglages, FinPann
     }
     // A panel destroyed without an answer (the window closing) drops `fin` unanswered; what
     // it holds answers for itself then.
-    g_signal_connect_data(dialogue, "response", G_CALLBACK(reponse), new FinPanneau(std::move(fin)),
-                          [](gpointer f, GClosure*) noexcept { delete static_cast<FinPanneau*>(f); },
-                          GConnectFlags{});
+    connecter<void(GtkDialog*, gint)>(dialogue, "response", [fin = std::move(fin)](GtkDialog* ferme, gint code) mutable {
+        if (!fin) return;
+        auto finir = std::exchange(fin, nullptr);
+        auto chemins = code == GTK_RESPONSE_ACCEPT ? choisis(GTK_FILE_CHOOSER(ferme)) : std::vector<std::filesystem::path>{};
+        gtk_widget_destroy(GTK_WIDGET(ferme));
+        finir(std::move(chemins));
+    });
     gtk_widget_show(dialogue);
 }
 

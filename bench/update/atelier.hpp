@@ -4,7 +4,7 @@
 
 #include "tests/support/dossier_temporaire.hpp"
 #include "tests/support/site_maj.hpp"
-#include "tests/signeur.hpp"
+#include "tests/support/signeur.hpp"
 #include "update/mise_a_jour.hpp"
 
 #include <cstdint>

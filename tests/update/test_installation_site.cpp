@@ -1,12 +1,12 @@
-#include "product/constantes.hpp"
 #include "common/base64.hpp"
 #include "common/erreurs.hpp"
 #include "tests/support/bac_a_sable.hpp"
 #include "tests/support/bundle_essai.hpp"
-#include "tests/support/site_maj.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/signeur.hpp"
+#include "tests/support/signeur.hpp"
+#include "tests/support/site_maj.hpp"
 #include "tools/fabricant/fabrication.hpp"
+#include "update/manuel.hpp"
 #include "update/mise_a_jour.hpp"
 
 #include <chrono>
@@ -92,10 +92,12 @@ protected:
         if (p.servir) site.poser(PAQUET, octets);
     }
 
+    // "<version> installée, <ancienne> remplacée", or the failure's sentence.
     [[nodiscard]] std::string installer(MiseAJour& maj) const
     {
         try {
-            return maj.installer("1.1.0").dump();
+            auto const fait = maj.installer("1.1.0");
+            return fait.version + " installée, " + fait.ancienne + " remplacée";
         } catch (std::exception const& e) {
             return e.what();
         }
@@ -119,6 +121,8 @@ protected:
     Signeur signeur;
     mutable SiteMaj site;
 };
+
+constexpr char const* INSTALLEE = "1.1.0 installée, 1.0.0 remplacée";
 
 std::string avecManuel(std::string phrase)
 {
@@ -199,7 +203,7 @@ TEST_F(Installation, PutsTheNewApplicationInPlaceKeepingCopiesOfTheOldOneAndOfTh
         c.preparer(p);
         publier(p);
         MiseAJour maj{config()};
-        EXPECT_EQ(installer(maj), R"({"ancienne":"1.0.0","ok":true,"version":"1.1.0"})") << c.nom;
+        EXPECT_EQ(installer(maj), INSTALLEE) << c.nom;
         EXPECT_EQ(versionDe(application()), "1.1.0") << c.nom;
         EXPECT_EQ(fs::status(application() / "tessane").permissions(), fs::perms(0755)) << c.nom;
         EXPECT_EQ(listing(application().parent_path()), std::vector<std::string>{"Tessane.app"}) << c.nom;
@@ -231,7 +235,7 @@ TEST_F(Installation, RefusesASecondInstallWhileOneRunsAndTheFirstGoesOn)
            premiere.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
     }
     EXPECT_EQ(installer(maj), "Une mise à jour est déjà en cours.");
-    EXPECT_EQ(premiere.get(), R"({"ancienne":"1.0.0","ok":true,"version":"1.1.0"})");
+    EXPECT_EQ(premiere.get(), INSTALLEE);
     EXPECT_EQ(versionDe(application()), "1.1.0");
     // The flag was reset: a new request goes through to the checks.
     EXPECT_EQ(installer(maj), "Tessane est déjà à jour (version 1.1.0).");

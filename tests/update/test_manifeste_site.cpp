@@ -1,10 +1,10 @@
-#include "product/constantes.hpp"
 #include "common/base64.hpp"
 #include "common/erreurs.hpp"
 #include "product/reglages.hpp"
 #include "tests/support/bac_a_sable.hpp"
+#include "tests/support/signeur.hpp"
 #include "tests/support/site_maj.hpp"
-#include "tests/signeur.hpp"
+#include "update/manuel.hpp"
 #include "update/mise_a_jour.hpp"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,8 @@ nlohmann::json charge(std::string const& v = "1.4.0", std::string const& notes =
 
 std::string signe(test::Signeur const& signeur, std::string const& json, std::string const& magie = "VEMOMAJ1")
 {
-    auto const champ = test::versB64url(json);
-    return magie + "." + champ + "." + test::versB64url(signeur.signer(magie + "." + champ));
+    auto const champ = versB64url(json);
+    return magie + "." + champ + "." + versB64url(signeur.signer(magie + "." + champ));
 }
 
 // A valid manifest of exactly `taille` bytes: long notes, then line breaks to the byte.
@@ -143,7 +143,7 @@ Attaque const ATTAQUES[] = {
      [](auto& site, auto const& s) {
          // A valid payload, but not the one that was signed.
          auto const original = bon(s);
-         auto const autre = test::versB64url(charge("1.4.0", "Corrections!").dump());
+         auto const autre = versB64url(charge("1.4.0", "Corrections!").dump());
          auto const debut = original.find('.') + 1;
          site.poser(MANIFESTE, original.substr(0, debut) + autre + original.substr(original.rfind('.')));
      },
@@ -233,12 +233,16 @@ TEST_F(ManifesteSurLeSite, offersAVersionOnlyAboveTheInstalledAndTheHighestEverI
         char const* installee;
         char const* retenue;  // "" for nothing
         char const* offerte;
-        Valeur reponse;
+        ResultatVerification resultat;
     };
-    auto const aJour = [](char const* installee) { return Valeur{{"aJour", true}, {"installee", installee}}; };
+    auto const aJour = [](char const* installee) {
+        return ResultatVerification{.installee = installee, .proposee = std::nullopt};
+    };
     auto const offre = [](char const* installee, char const* version) {
-        return Valeur{{"aJour", false},          {"installee", installee}, {"version", version},
-                      {"date", "2026-12-01"},    {"notes", "Corrections."}, {"taille", 1234}};
+        return ResultatVerification{
+            .installee = installee,
+            .proposee =
+                VersionProposee{.version = version, .date = "2026-12-01", .notes = "Corrections.", .taille = 1234}};
     };
     Cas const cas[] = {
         {"higher than installed", "1.3.0", "", "1.4.0", offre("1.3.0", "1.4.0")},
@@ -256,7 +260,9 @@ TEST_F(ManifesteSurLeSite, offersAVersionOnlyAboveTheInstalledAndTheHighestEverI
         MiseAJour maj(config());
         if (*c.retenue != '\0') maj.retenir(c.retenue);
         site->poser(MANIFESTE, signe(signeur, charge(c.offerte).dump()));
-        EXPECT_EQ(maj.verifier(), c.reponse) << c.quoi;
+        auto const resultat = maj.verifier();
+        EXPECT_EQ(resultat, c.resultat) << c.quoi;
+        EXPECT_EQ(resultat.aJour(), !c.resultat.proposee) << c.quoi;
     }
 }
 
@@ -314,8 +320,11 @@ TEST_F(ManifesteSurLeSite, checksTwiceTheSameManifest)
 {
     site->poser(MANIFESTE, bon(signeur));
     MiseAJour maj(config());
-    EXPECT_EQ(maj.verifier()["version"], "1.4.0");
-    EXPECT_EQ(maj.verifier()["version"], "1.4.0");
+    for (int fois = 0; fois < 2; ++fois) {
+        auto const proposee = maj.verifier().proposee;
+        ASSERT_TRUE(proposee.has_value()) << fois;
+        EXPECT_EQ(proposee->version, "1.4.0") << fois;
+    }
     EXPECT_EQ(maj.datePlusRecente(), "2026-12-01");
 }
 

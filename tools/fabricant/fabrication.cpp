@@ -1,7 +1,8 @@
 #include "tools/fabricant/fabrication.hpp"
 
-#include "product/constantes.hpp"
+#include "common/base64.hpp"
 #include "common/fichiers.hpp"
+#include "product/constantes.hpp"
 #include "update/applications.hpp"
 #include "update/empreinte.hpp"
 #include "update/sceau.hpp"

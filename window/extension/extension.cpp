@@ -4,6 +4,7 @@
 // the window's navigation policy cannot tell frames apart.
 
 #include "window/extension/messages.hpp"
+#include "window/glib.hpp"
 
 #include <memory>
 #include <string>
@@ -22,32 +23,21 @@ constexpr char const* ADRESSE_REFUSEE = "compta://app/";
 // The native sender made for one frame's document.
 struct Expedition {
     GWeakRef page;
-    WebKitFrame* cadre;
-    Expedition(WebKitWebPage* p, WebKitFrame* c) : cadre(WEBKIT_FRAME(g_object_ref(c))) { g_weak_ref_init(&page, p); }
+    Objet<WebKitFrame> cadre;
+    Expedition(WebKitWebPage* p, WebKitFrame* c) : cadre(referencer(c)) { g_weak_ref_init(&page, p); }
     Expedition(Expedition const&) = delete;
     Expedition& operator=(Expedition const&) = delete;
-    ~Expedition()
-    {
-        g_weak_ref_clear(&page);
-        g_object_unref(cadre);
-    }
+    ~Expedition() { g_weak_ref_clear(&page); }
 };
 
 // A message on its way: the page's promise functions, kept until the reply.
 struct Attente {
-    JSCValue* resoudre;
-    JSCValue* rejeter;
-    Attente(JSCValue* r, JSCValue* j) : resoudre(JSC_VALUE(g_object_ref(r))), rejeter(JSC_VALUE(g_object_ref(j))) {}
-    Attente(Attente const&) = delete;
-    Attente& operator=(Attente const&) = delete;
-    ~Attente()
-    {
-        g_object_unref(resoudre);
-        g_object_unref(rejeter);
-    }
+    Objet<JSCValue> resoudre;
+    Objet<JSCValue> rejeter;
+    Attente(JSCValue* r, JSCValue* j) : resoudre(referencer(r)), rejeter(referencer(j)) {}
     void refuser(char const* texte) const
     {
-        g_autoptr(JSCValue) r = jsc_value_function_call(rejeter, G_TYPE_STRING, texte, G_TYPE_NONE);
+        g_autoptr(JSCValue) r = jsc_value_function_call(rejeter.get(), G_TYPE_STRING, texte, G_TYPE_NONE);
     }
 };
 
@@ -69,17 +59,16 @@ void recevoirReponse(GObject* source, GAsyncResult* resultat, gpointer donnee) n
 {
     std::unique_ptr<Attente> const attente{static_cast<Attente*>(donnee)};
     try {
-        GError* erreur = nullptr;
+        g_autoptr(GError) erreur = nullptr;
         g_autoptr(WebKitUserMessage) reponse =
             webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), resultat, &erreur);
-        if (erreur != nullptr) g_error_free(erreur);
         auto const lue = reponse != nullptr ? lireReponse(webkit_user_message_get_parameters(reponse)) : std::nullopt;
         if (!lue) return attente->refuser(DEMANDE_INTERROMPUE);
         if (lue->erreur) return attente->refuser(lue->contenu.c_str());
-        auto* const contexte = jsc_value_get_context(attente->resoudre);
+        auto* const contexte = jsc_value_get_context(attente->resoudre.get());
         g_autoptr(JSCValue) valeur = jsc_value_new_from_json(contexte, lue->contenu.c_str());
         if (valeur == nullptr) return attente->refuser(DEMANDE_INTERROMPUE);
-        g_autoptr(JSCValue) r = jsc_value_function_call(attente->resoudre, JSC_TYPE_VALUE, valeur, G_TYPE_NONE);
+        g_autoptr(JSCValue) r = jsc_value_function_call(attente->resoudre.get(), JSC_TYPE_VALUE, valeur, G_TYPE_NONE);
     } catch (...) {
         // Nothing may unwind into the web process.
     }
@@ -98,10 +87,10 @@ void envoyer(JSCValue* corps, JSCValue* document, JSCValue* resoudre, JSCValue* 
         // travels as nothing, which the window refuses like any other body that is no object.
         g_autofree char* json = jsc_value_to_json(corps, 0);
         jsc_context_clear_exception(jsc_value_get_context(corps));
-        auto const protocole = protocoleDuDocument(expedition.cadre);
+        auto const protocole = protocoleDuDocument(expedition.cadre.get());
         auto* const message = webkit_user_message_new(
             NOM_CANAL, ecrireEnvoi(json != nullptr ? static_cast<char*>(g_steal_pointer(&json)) : g_strdup("null"),
-                                   webkit_frame_is_main_frame(expedition.cadre) != FALSE, protocole.c_str(),
+                                   webkit_frame_is_main_frame(expedition.cadre.get()) != FALSE, protocole.c_str(),
                                    jsc_value_is_string(document) ? jsc_value_to_string(document) : nullptr));
         webkit_web_page_send_message_to_view(page, message, nullptr, recevoirReponse, attente.release());
     } catch (...) {

@@ -1,0 +1,34 @@
+#pragma once
+// The domain's results as the page receives them. The reader's and the updater's rows
+// turn what those layers return into these values (defined beside each row).
+
+#include "bridge/reponse.hpp"
+
+#include <vector>
+
+namespace tessane {
+
+namespace Lecteur {
+struct Mot;
+struct Page;
+}  // namespace Lecteur
+struct EtatMaj;
+struct ResultatVerification;
+struct ResultatInstallation;
+
+// {"t", "x", "y", "dx", "dy", "h"}: the text, the centre, the top edge and the height.
+[[nodiscard]] Valeur enValeur(Lecteur::Mot const& mot);
+// {"mots": [...]}.
+[[nodiscard]] Valeur enValeur(Lecteur::Page const& page);
+// One {"mots": [...]} per page read.
+[[nodiscard]] Valeur enValeur(std::vector<Lecteur::Page> const& pages);
+
+// {"installee", "derniereVerification" (a day, or null)}.
+[[nodiscard]] Valeur enValeur(EtatMaj const& etat);
+// {"aJour", "installee"[, "version", "date", "notes", "taille"]}: the last four only when a
+// version is offered.
+[[nodiscard]] Valeur enValeur(ResultatVerification const& resultat);
+// {"ok": true, "version", "ancienne"}.
+[[nodiscard]] Valeur enValeur(ResultatInstallation const& resultat);
+
+}  // namespace tessane
