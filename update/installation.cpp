@@ -57,10 +57,6 @@ private:
     std::filesystem::path chemin_;
 };
 
-bool inscriptible(std::filesystem::path const& chemin) noexcept
-{
-    return ::access(chemin.c_str(), W_OK) == 0;
-}
 
 // Without "." or ".." and without a final "/", so that the parent is the folder holding it.
 std::filesystem::path forme(std::filesystem::path const& chemin)
@@ -85,7 +81,7 @@ ResultatInstallation MiseAJour::installer(std::string const& version)
 
     auto const application = forme(config_.application);
     auto const dossierApplication = application.parent_path();
-    if (!inscriptible(dossierApplication) || !inscriptible(application)) {
+    if (!fichiers::inscriptible(dossierApplication) || !fichiers::inscriptible(application)) {
         refus("Le dossier « " + dossierApplication.filename().string() + " » ne peut pas être modifié par " +
               std::string(NOM_OUTIL) + " : rien n’a été changé. " + manuel());
     }

@@ -7,6 +7,7 @@
 #include "common/texte.hpp"
 #include "product/constantes.hpp"
 #include "product/reglages.hpp"
+#include "update/applications.hpp"
 #include "update/manuel.hpp"
 #include "update/remplacement.hpp"
 #include "update/signature.hpp"
@@ -78,16 +79,8 @@ std::filesystem::path MiseAJour::fichierPlusHaute() const
 
 std::string MiseAJour::installee() const
 {
-    try {
-        auto const texte = fichiers::lireSiPresent(config_.application / "Info.json");
-        if (!texte) return "0.0.0";
-        auto const info = nlohmann::json::parse(*texte, nullptr, false);
-        if (!info.is_object()) return "0.0.0";
-        auto const version = info.find("versionCourte");
-        return version != info.end() && version->is_string() ? version->get<std::string>() : "0.0.0";
-    } catch (ErreurSysteme const&) {
-        return "0.0.0";
-    }
+    auto const info = lireInfoApplication(config_.application);
+    return info && info->versionCourte ? *info->versionCourte : "0.0.0";
 }
 
 std::string MiseAJour::plusHaute() const
