@@ -1,10 +1,10 @@
 // Backup files in the chosen folder, the daily copies and the set-aside folder.
 
-#include "product/constantes.hpp"
 #include "backup/secours.hpp"
 #include "common/chemins.hpp"
 #include "common/erreurs.hpp"
 #include "common/fichiers.hpp"
+#include "product/constantes.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The backup name patterns.
 
-#include "product/constantes.hpp"
 #include "backup/secours.hpp"
 #include "common/motifs.hpp"
+#include "product/constantes.hpp"
 #include "store/disque.hpp"
 
 namespace tessane {
@@ -21,8 +21,8 @@ bool automatique(Curseur c)
 
 bool avant(Curseur c)
 {
-    return c.litteral("avant-") && (c.litteral("restauration-") || c.litteral("maj-")) && c.date() &&
-           c.litteral("-") && c.chiffres(6) && c.litteral(".json") && c.fin();
+    return c.litteral("avant-") && (c.litteral("restauration-") || c.litteral("maj-")) && c.date() && c.litteral("-") &&
+           c.chiffres(6) && c.litteral(".json") && c.fin();
 }
 
 // "sauvegarde-vemo-<label>-<date>[ (n)].json", read from the end: neither the date, the

@@ -61,15 +61,14 @@ BENCHMARK(encoder)->Name("encoderBase64/20Mo")->Apply(reglerMesure);
 BENCHMARK_CAPTURE(copier, octets20Mo, octets20Mo())->Apply(reglerMesure);
 
 // Speeds on the same buffer: at least an eighth of memcpy's is at most eight times its time.
-[[maybe_unused]] bool const DECLARES =
-    declarer({.libelle = "décodage base64 20 Mo, plancher memcpy",
-              .mesure = "decoderBase64/20Mo",
-              .plancher = "copier/texteBase64De20Mo",
-              .objectif = 8}) &&
-    declarer({.libelle = "encodage base64 20 Mo, plancher memcpy",
-              .mesure = "encoderBase64/20Mo",
-              .plancher = "copier/octets20Mo",
-              .objectif = 8});
+[[maybe_unused]] bool const DECLARES = declarer({.libelle = "décodage base64 20 Mo, plancher memcpy",
+                                                 .mesure = "decoderBase64/20Mo",
+                                                 .plancher = "copier/texteBase64De20Mo",
+                                                 .objectif = 8}) &&
+                                       declarer({.libelle = "encodage base64 20 Mo, plancher memcpy",
+                                                 .mesure = "encoderBase64/20Mo",
+                                                 .plancher = "copier/octets20Mo",
+                                                 .objectif = 8});
 
 }  // namespace
 

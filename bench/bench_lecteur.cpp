@@ -37,10 +37,10 @@ std::string euros(unsigned centimes)
 test::PageDessinee pageFacture(int numero)
 {
     static char const* const ARTICLES[] = {
-        "Pain de campagne 1 kg", "Baguette tradition",  "Croissant au beurre", "Pain au chocolat",
-        "Brioche tressée",       "Farine de blé T65",   "Levure fraîche",      "Sucre en poudre",
-        "Beurre doux AOP",       "Chocolat noir 70 %",  "Amandes effilées",    "Confiture d'abricot",
-        "Miel de lavande",       "Sel de Guérande",     "Pâte feuilletée",     "Crème fraîche épaisse"};
+        "Pain de campagne 1 kg", "Baguette tradition", "Croissant au beurre", "Pain au chocolat",
+        "Brioche tressée",       "Farine de blé T65",  "Levure fraîche",      "Sucre en poudre",
+        "Beurre doux AOP",       "Chocolat noir 70 %", "Amandes effilées",    "Confiture d'abricot",
+        "Miel de lavande",       "Sel de Guérande",    "Pâte feuilletée",     "Crème fraîche épaisse"};
     std::mt19937 alea{static_cast<unsigned>(numero)};
     std::vector<std::string> lignes{"Boulangerie Lemoine SARL",
                                     "12 rue des Tilleuls, 69003 Lyon",
@@ -141,7 +141,8 @@ struct Qualite {
 
 Qualite qualite(std::string const& pdf, std::vector<Lecteur::Page> const& pages)
 {
-    std::unique_ptr<poppler::document> const document{poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size()))};
+    std::unique_ptr<poppler::document> const document{
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size()))};
     std::size_t attendus = 0;
     std::vector<double> ecarts;
     for (int p = 0; p < document->pages(); ++p) {
@@ -184,10 +185,11 @@ void lirePdf(benchmark::State& etat)
     etat.counters["rappel_pct"] = q.rappel * 100;
     etat.counters["ecart_median_px"] = q.ecartMedian;
     etat.SetItemsProcessed(etat.iterations() * 3);
-    std::printf("Lecture d’une facture A4 de 3 pages : rappel %.1f %% des mots de la couche texte (objectif ≥ 95 %%, %s), "
-                "écart médian des centres %.2f px (objectif ≤ 3 px, %s)\n",
-                q.rappel * 100, q.rappel >= 0.95 ? "atteint" : "MANQUÉ", q.ecartMedian,
-                q.ecartMedian <= 3 ? "atteint" : "MANQUÉ");
+    std::printf(
+        "Lecture d’une facture A4 de 3 pages : rappel %.1f %% des mots de la couche texte (objectif ≥ 95 %%, %s), "
+        "écart médian des centres %.2f px (objectif ≤ 3 px, %s)\n",
+        q.rappel * 100, q.rappel >= 0.95 ? "atteint" : "MANQUÉ", q.ecartMedian,
+        q.ecartMedian <= 3 ? "atteint" : "MANQUÉ");
 }
 
 void lireImage(benchmark::State& etat)

@@ -39,8 +39,8 @@ void mettreFichier(benchmark::State& etat)
 }
 
 enum class Ecriture : std::uint8_t {
-    document,        // the goal's floor: the document alone, folder left as is
-    commeLeDisque,   // what the store must do: document and description, each followed by a folder flush
+    document,       // the goal's floor: the document alone, folder left as is
+    commeLeDisque,  // what the store must do: document and description, each followed by a folder flush
 };
 
 void plancherMettreFichier(benchmark::State& etat, Ecriture ecriture)

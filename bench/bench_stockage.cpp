@@ -94,12 +94,16 @@ BENCHMARK_CAPTURE(plancherLecture, 20MoUtf8Verifie, 20 * MO, Verification::utf8)
 // The goals, then the same measures against floors that also do what our code must do
 // beyond them (flushing the folder, checking the UTF-8), to show where a gap comes from.
 [[maybe_unused]] bool const DECLARES =
-    declarer({.libelle = "enregistrer 1 Mo", .mesure = "enregistrer/1Mo", .plancher = "plancherEcriture/1Mo",
+    declarer({.libelle = "enregistrer 1 Mo",
+              .mesure = "enregistrer/1Mo",
+              .plancher = "plancherEcriture/1Mo",
               .objectif = 1.3}) &&
-    declarer({.libelle = "enregistrer 20 Mo", .mesure = "enregistrer/20Mo", .plancher = "plancherEcriture/20Mo",
+    declarer({.libelle = "enregistrer 20 Mo",
+              .mesure = "enregistrer/20Mo",
+              .plancher = "plancherEcriture/20Mo",
               .objectif = 1.3}) &&
-    declarer({.libelle = "charger 20 Mo", .mesure = "charger/20Mo", .plancher = "plancherLecture/20Mo",
-              .objectif = 1.2}) &&
+    declarer(
+        {.libelle = "charger 20 Mo", .mesure = "charger/20Mo", .plancher = "plancherLecture/20Mo", .objectif = 1.2}) &&
     declarer({.libelle = "enregistrer 1 Mo, plancher avec fsync du dossier",
               .mesure = "enregistrer/1Mo",
               .plancher = "plancherEcriture/1MoDossierSynchronise",

@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     tessane::banc::RapporteurRatios rapporteur{::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                                         : benchmark::ConsoleReporter::OO_Tabular};
+                                                                       : benchmark::ConsoleReporter::OO_Tabular};
     benchmark::RunSpecifiedBenchmarks(&rapporteur);
     benchmark::Shutdown();
     return 0;

@@ -13,13 +13,13 @@ namespace tessane::banc {
 std::string texteDonnees(std::size_t taille)
 {
     constexpr std::array<std::string_view, 6> LIBELLES{
-        "Facture électricité février", "Achat fournitures de bureau", "Loyer du local — mars",
-        "Prestation de conseil été", "Remboursement frais de déplacement", "Cotisation URSSAF trimestrielle"};
+        "Facture électricité février", "Achat fournitures de bureau",        "Loyer du local — mars",
+        "Prestation de conseil été",   "Remboursement frais de déplacement", "Cotisation URSSAF trimestrielle"};
     std::mt19937 alea{42};
     std::string texte = "{\"ecritures\":[";
     for (std::size_t i = 0; texte.size() < taille; ++i) {
-        texte += "{\"id\":\"e-" + std::to_string(i) + "\",\"date\":\"2024-0" + std::to_string(1 + alea() % 9) +
-                 "-1" + std::to_string(alea() % 10) + "\",\"libelle\":\"" + std::string(LIBELLES[alea() % 6]) +
+        texte += "{\"id\":\"e-" + std::to_string(i) + "\",\"date\":\"2024-0" + std::to_string(1 + alea() % 9) + "-1" +
+                 std::to_string(alea() % 10) + "\",\"libelle\":\"" + std::string(LIBELLES[alea() % 6]) +
                  "\",\"montant\":" + std::to_string(alea() % 100000) + "." + std::to_string(10 + alea() % 90) +
                  ",\"compte\":\"60" + std::to_string(alea() % 10000) + "\"},";
     }

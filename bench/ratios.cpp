@@ -25,9 +25,12 @@ double secondes(benchmark::BenchmarkReporter::Run const& run)
 std::string duree(double s)
 {
     char texte[32];
-    if (s >= 1) std::snprintf(texte, sizeof texte, "%.2f s", s);
-    else if (s >= 1e-3) std::snprintf(texte, sizeof texte, "%.2f ms", s * 1e3);
-    else std::snprintf(texte, sizeof texte, "%.1f µs", s * 1e6);
+    if (s >= 1)
+        std::snprintf(texte, sizeof texte, "%.2f s", s);
+    else if (s >= 1e-3)
+        std::snprintf(texte, sizeof texte, "%.2f ms", s * 1e3);
+    else
+        std::snprintf(texte, sizeof texte, "%.1f µs", s * 1e6);
     return texte;
 }
 

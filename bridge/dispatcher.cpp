@@ -56,8 +56,7 @@ void recevoir(Services& services, nlohmann::json const& corps, Expediteur const&
 
     Arguments const arguments{corps};
     switch (ligne->mode) {
-    case Mode::filPrincipal:
-        return repondeur.avec([&] { return ligne->executer(services, arguments); });
+    case Mode::filPrincipal: return repondeur.avec([&] { return ligne->executer(services, arguments); });
     case Mode::arrierePlan:
     case Mode::tacheAsynchrone: {
         Calcul calcul;

@@ -27,7 +27,8 @@ Valeur lireFichier(Services& s, Arguments const& a)
 {
     auto fichier = s.disque().lire(a.texte("id"));
     if (!fichier) return nullptr;
-    return Valeur{{"nom", std::move(fichier->nom)}, {"type", std::move(fichier->type)}, {"b64", std::move(fichier->b64)}};
+    return Valeur{
+        {"nom", std::move(fichier->nom)}, {"type", std::move(fichier->type)}, {"b64", std::move(fichier->b64)}};
 }
 
 Valeur supprimerFichier(Services& s, Arguments const& a)

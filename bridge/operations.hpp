@@ -26,9 +26,9 @@ using Ouverture = std::function<void(Repondeur)>;
 struct Operation {
     std::string_view nom;
     Mode mode;
-    Valeur (*executer)(Services&, Arguments const&) = nullptr;     // filPrincipal
-    Calcul (*preparer)(Services&, Arguments const&) = nullptr;     // arrierePlan, tacheAsynchrone
-    Ouverture (*ouvrir)(Services&, Arguments const&) = nullptr;    // panneau
+    Valeur (*executer)(Services&, Arguments const&) = nullptr;   // filPrincipal
+    Calcul (*preparer)(Services&, Arguments const&) = nullptr;   // arrierePlan, tacheAsynchrone
+    Ouverture (*ouvrir)(Services&, Arguments const&) = nullptr;  // panneau
     // On the main thread, right after a success reply has been sent (tacheAsynchrone only).
     void (*apres)(Services&) = nullptr;
 

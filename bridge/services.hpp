@@ -16,9 +16,9 @@ class MiseAJour;
 inline constexpr char const* SANS_FENETRE = "Cette opération a besoin de la fenêtre de Tessane, absente ici.";
 
 struct Fils {
-    Boucle& boucle;         // replies go back through it
-    Travaux& arrierePlan;   // background work, several at a time
-    Travaux& taches;        // longer asynchronous tasks
+    Boucle& boucle;        // replies go back through it
+    Travaux& arrierePlan;  // background work, several at a time
+    Travaux& taches;       // longer asynchronous tasks
 };
 
 class Services {

@@ -10,8 +10,8 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <exception>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <random>
 #include <signal.h>
@@ -104,7 +104,8 @@ int ouvrirEnLecture(Chemin const& chemin)
     if (erreur == ENOENT || erreur == ENOTDIR) return -1;
     struct stat info {};
     // A socket cannot be opened at all (ENXIO): say what it is rather than "not connected".
-    if (erreur == ENXIO && ::stat(systeme, &info) == 0 && !S_ISREG(info.st_mode)) refuserNonOrdinaire(chemin, info.st_mode);
+    if (erreur == ENXIO && ::stat(systeme, &info) == 0 && !S_ISREG(info.st_mode))
+        refuserNonOrdinaire(chemin, info.st_mode);
     echecSysteme(Action::lire, chemin, erreur);
 }
 
@@ -213,8 +214,10 @@ std::optional<bool> lireTexteEnPieces(int fd, std::size_t taille, std::string& c
         }
         std::string_view const texte{octets + piece.premier, piece.fin - piece.premier};
         std::optional<std::size_t> valide;
-        if (!derniere) valide = prefixeUtf8Valide(texte);
-        else if (utf8Valide(texte)) valide = texte.size();
+        if (!derniere)
+            valide = prefixeUtf8Valide(texte);
+        else if (utf8Valide(texte))
+            valide = texte.size();
         piece.issue = valide ? Piece::Issue::valable : Piece::Issue::invalide;
         piece.finValide = piece.premier + valide.value_or(0);
     };
@@ -445,7 +448,8 @@ void nettoyerTemporaires(Chemin const& dossier) noexcept
     }
 }
 
-void nettoyerTemporairesAnciens(Chemin const& dossier, bool (*aNous)(std::string_view), std::chrono::seconds age) noexcept
+void nettoyerTemporairesAnciens(Chemin const& dossier, bool (*aNous)(std::string_view),
+                                std::chrono::seconds age) noexcept
 {
     auto const maintenant = ::time(nullptr);
     for (auto const& nom : noms(dossier)) {

@@ -32,8 +32,7 @@ inline constexpr std::size_t SANS_PLAFOND = std::numeric_limits<std::size_t>::ma
 [[nodiscard]] std::string lire(Chemin const& chemin, std::size_t plafond = SANS_PLAFOND);
 // Same, and the content must be valid UTF-8.
 [[nodiscard]] std::string lireTexte(Chemin const& chemin, std::size_t plafond = SANS_PLAFOND);
-[[nodiscard]] std::optional<std::string> lireTexteSiPresent(Chemin const& chemin,
-                                                            std::size_t plafond = SANS_PLAFOND);
+[[nodiscard]] std::optional<std::string> lireTexteSiPresent(Chemin const& chemin, std::size_t plafond = SANS_PLAFOND);
 
 // Writes beside the target, flushes, renames into place and flushes the folder, so the
 // target is wholly old or wholly new even after a crash. With `refuser`, an entry that
@@ -48,7 +47,10 @@ struct Nature {
 };
 // What lies at the path, following links.
 [[nodiscard]] Nature nature(Chemin const& chemin) noexcept;
-[[nodiscard]] inline bool existe(Chemin const& chemin) noexcept { return nature(chemin).existe; }
+[[nodiscard]] inline bool existe(Chemin const& chemin) noexcept
+{
+    return nature(chemin).existe;
+}
 // Whether the current user may write to the entry.
 [[nodiscard]] bool inscriptible(Chemin const& chemin) noexcept;
 

@@ -44,9 +44,9 @@ struct Validation {
     void bloc(V entree) noexcept
     {
         V const p1 = I::template precedent<1>(entree, avant);
-        V const cas = I::et(I::et(I::choisir(I::table(OCTET_1_HAUT), I::hauts(p1)),
-                                  I::choisir(I::table(OCTET_1_BAS), I::bas(p1))),
-                            I::choisir(I::table(OCTET_2_HAUT), I::hauts(entree)));
+        V const cas = I::et(
+            I::et(I::choisir(I::table(OCTET_1_HAUT), I::hauts(p1)), I::choisir(I::table(OCTET_1_BAS), I::bas(p1))),
+            I::choisir(I::table(OCTET_2_HAUT), I::hauts(entree)));
         // Where a third or fourth byte must be: two after a 1110____, three after a 11110___.
         V const troisieme = I::soustraire(I::template precedent<2>(entree, avant), I::octets(0xDF));
         V const quatrieme = I::soustraire(I::template precedent<3>(entree, avant), I::octets(0xEF));

@@ -29,17 +29,36 @@ function signalerEnregistrement(quoi, erreur) {
 function vuesPermises() {
   if (etat.verrou) return VUES.filter((v) => v.id === "sauvegardes");
   const entreprise = etat.entreprise();
-  return VUES.filter((v) => (!v.avecEntreprise || entreprise)
-    && (!v.pourRegimes || (entreprise && v.pourRegimes.includes(entreprise.regime))));
+  return VUES.filter(
+    (v) =>
+      (!v.avecEntreprise || entreprise) &&
+      (!v.pourRegimes || (entreprise && v.pourRegimes.includes(entreprise.regime))),
+  );
 }
 
 function dessinerNavigation(idCourant) {
-  remplacer(navigation, el("ul", {}, vuesPermises().map((v) => el("li", {},
-    el("a", { href: ecrireAdresse(v.id), "aria-current": v.id === idCourant ? "page" : undefined }, v.titre)))));
+  remplacer(
+    navigation,
+    el(
+      "ul",
+      {},
+      vuesPermises().map((v) =>
+        el(
+          "li",
+          {},
+          el("a", { href: ecrireAdresse(v.id), "aria-current": v.id === idCourant ? "page" : undefined }, v.titre),
+        ),
+      ),
+    ),
+  );
   const entreprises = etat.doc.entreprises;
-  remplacer(choixEntreprise,
+  remplacer(
+    choixEntreprise,
     entreprises.length === 0 ? el("option", { value: "" }, "Aucun dossier") : null,
-    entreprises.map((e) => el("option", { value: e.id, selected: e.id === etat.entreprise()?.id }, e.nom || "(sans nom)")));
+    entreprises.map((e) =>
+      el("option", { value: e.id, selected: e.id === etat.entreprise()?.id }, e.nom || "(sans nom)"),
+    ),
+  );
   choixEntreprise.disabled = entreprises.length === 0;
 }
 
@@ -57,11 +76,14 @@ async function afficher() {
     if (numero !== affichage) return;
     remplacer(zoneVue);
     zoneVue.dataset.vue = vue.id;
-    fermerVue = module.afficher(zoneVue, {
-      etat,
-      parametres,
-      naviguer: (cible, p) => { location.hash = ecrireAdresse(cible, p); },
-    }) ?? null;
+    fermerVue =
+      module.afficher(zoneVue, {
+        etat,
+        parametres,
+        naviguer: (cible, p) => {
+          location.hash = ecrireAdresse(cible, p);
+        },
+      }) ?? null;
   } catch (e) {
     remplacer(zoneVue, el("p", { class: "erreur", role: "alert" }, e.message));
   }
@@ -72,7 +94,11 @@ async function demarrer() {
   try {
     texte = await appeler("charger");
   } catch (e) {
-    remplacer(zoneVue, el("h1", {}, "Les données n’ont pas pu être chargées"), el("p", { class: "erreur", role: "alert" }, e.message));
+    remplacer(
+      zoneVue,
+      el("h1", {}, "Les données n’ont pas pu être chargées"),
+      el("p", { class: "erreur", role: "alert" }, e.message),
+    );
     return;
   }
   let doc;
@@ -88,13 +114,19 @@ async function demarrer() {
   etat = new Etat(doc, signalerEnregistrement, { verrou, illisible: verrou ? texte : "" });
   etat.abonner(() => dessinerNavigation(lireAdresse(location.hash).id));
   choixEntreprise.addEventListener("change", () => {
-    etat.modifier((d) => { d.courante = choixEntreprise.value; }).catch(() => {});
+    etat
+      .modifier((d) => {
+        d.courante = choixEntreprise.value;
+      })
+      .catch(() => {});
     afficher();
   });
   window.addEventListener("hashchange", afficher);
   etatEnregistrement.textContent = verrou
     ? `${verrou} Rien ne sera enregistré tant qu’une sauvegarde n’aura pas été restaurée.`
-    : texte === null ? "Aucune donnée enregistrée pour l’instant." : "Données chargées.";
+    : texte === null
+      ? "Aucune donnée enregistrée pour l’instant."
+      : "Données chargées.";
   etatEnregistrement.classList.toggle("echec", Boolean(verrou));
   await afficher();
   sauvegarderSiBesoin(etat).catch(() => {});

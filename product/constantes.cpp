@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace tessane {
 
 std::optional<std::string_view> typeMime(std::string_view extension) noexcept

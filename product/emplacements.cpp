@@ -1,7 +1,7 @@
 #include "product/emplacements.hpp"
 
-#include "product/constantes.hpp"
 #include "common/fichiers.hpp"
+#include "product/constantes.hpp"
 
 #include <glib.h>
 

@@ -23,7 +23,7 @@ enum class ActionMenu : std::uint8_t {
 };
 
 struct ElementMenu {
-    std::string titre;   // "-" for a separator
+    std::string titre;  // "-" for a separator
     ActionMenu action;
     std::string touche;  // lower case: Ctrl + key; upper case: Ctrl + Shift + key; empty: none
     [[nodiscard]] bool separateur() const noexcept { return titre == "-"; }

@@ -1,9 +1,9 @@
 #include "product/pages_chemins.hpp"
 
-#include "product/constantes.hpp"
 #include "common/chemins.hpp"
 #include "common/fichiers.hpp"
 #include "common/texte.hpp"
+#include "product/constantes.hpp"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #include "product/reglages.hpp"
 
-#include "product/constantes.hpp"
 #include "common/fichiers.hpp"
+#include "product/constantes.hpp"
 
 #include <glib.h>
 #include <mutex>
@@ -62,8 +62,7 @@ std::optional<CadreFenetre> lireCadre(std::filesystem::path const& fichier, std:
 
 void ecrireCadre(std::filesystem::path const& fichier, std::string_view nom, CadreFenetre const& cadre)
 {
-    remplacer(fichier, nom,
-              {{"x", cadre.x}, {"y", cadre.y}, {"largeur", cadre.largeur}, {"hauteur", cadre.hauteur}});
+    remplacer(fichier, nom, {{"x", cadre.x}, {"y", cadre.y}, {"largeur", cadre.largeur}, {"hauteur", cadre.hauteur}});
 }
 
 std::optional<std::string> lireTexteReglage(std::filesystem::path const& fichier, std::string_view nom) noexcept

@@ -21,7 +21,8 @@ struct CadreFenetre {
 [[nodiscard]] std::filesystem::path fichierReglages();
 
 // The frame stored under the name; nothing when there is none or the file is unreadable.
-[[nodiscard]] std::optional<CadreFenetre> lireCadre(std::filesystem::path const& fichier, std::string_view nom) noexcept;
+[[nodiscard]] std::optional<CadreFenetre> lireCadre(std::filesystem::path const& fichier,
+                                                    std::string_view nom) noexcept;
 
 // Stores the frame under the name, keeping the file's other settings; replaces the file
 // atomically. Writes from several threads are made one at a time. Fails with the system's reason.
@@ -29,7 +30,8 @@ void ecrireCadre(std::filesystem::path const& fichier, std::string_view nom, Cad
 
 // The text stored under the name; nothing when there is none, it is not a text, or the
 // file is unreadable.
-[[nodiscard]] std::optional<std::string> lireTexteReglage(std::filesystem::path const& fichier, std::string_view nom) noexcept;
+[[nodiscard]] std::optional<std::string> lireTexteReglage(std::filesystem::path const& fichier,
+                                                          std::string_view nom) noexcept;
 
 // Stores the text under the name, keeping the file's other settings; replaces the file
 // atomically. Writes from several threads are made one at a time. Fails with the system's reason.

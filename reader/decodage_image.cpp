@@ -54,7 +54,8 @@ Image decoderImage(std::string_view octets, int coteMax)
         std::shared_ptr<unsigned char const> possession(pixels, g_free);
         auto const largeur = image.width();
         auto const hauteur = image.height();
-        if (largeur < 1 || hauteur < 1 || taille != static_cast<std::size_t>(largeur) * static_cast<std::size_t>(hauteur))
+        if (largeur < 1 || hauteur < 1 ||
+            taille != static_cast<std::size_t>(largeur) * static_cast<std::size_t>(hauteur))
             throw Illisible();
         return Image{.largeur = largeur,
                      .hauteur = hauteur,

@@ -34,7 +34,7 @@ void unSeulFilDansLeMoteur()
 std::unique_ptr<tesseract::TessBaseAPI> nouveauMoteur()
 {
     // Dictionaries steer the recogniser towards known words; off, it reports what is printed.
-    static std::vector<std::string> const noms{"load_system_dawg", "load_freq_dawg",  "load_punc_dawg",
+    static std::vector<std::string> const noms{"load_system_dawg", "load_freq_dawg",    "load_punc_dawg",
                                                "load_number_dawg", "load_unambig_dawg", "load_bigram_dawg"};
     static std::vector<std::string> const valeurs(noms.size(), "0");
     // One at a time: the library keeps some of its settings (the log file among them) in globals.

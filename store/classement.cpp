@@ -50,8 +50,8 @@ std::string candidat(NomNettoye const& nom, int n)
 Chemin dossierFactures(Chemin const& dossierCopies, std::string_view entreprise)
 {
     bool const accepte = !entreprise.empty() && nombreGraphemes(entreprise) <= GRAPHEMES_ENTREPRISE &&
-                         entreprise.front() != '.' && entreprise.find_first_of(std::string_view("/:\0", 3)) ==
-                                                          std::string_view::npos;
+                         entreprise.front() != '.' &&
+                         entreprise.find_first_of(std::string_view("/:\0", 3)) == std::string_view::npos;
     if (!accepte) throw Refus("Nom d'entreprise refusé");
     return dossierCopies / std::string(entreprise) / "Factures reçues";
 }

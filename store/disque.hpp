@@ -2,8 +2,8 @@
 // The local data store: the page's data file with its daily copies, the attached
 // files, and the filing of received invoices in the visible home folder.
 
-#include "product/emplacements.hpp"
 #include "common/horloge.hpp"
+#include "product/emplacements.hpp"
 
 #include <filesystem>
 #include <optional>

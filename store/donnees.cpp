@@ -17,8 +17,8 @@ void resserrerDonnees(Chemin const& dossier) noexcept
 try {
     fichiers::resserrer(dossier);
     std::error_code ec;
-    std::filesystem::recursive_directory_iterator it{dossier, std::filesystem::directory_options::skip_permission_denied,
-                                                     ec};
+    std::filesystem::recursive_directory_iterator it{dossier,
+                                                     std::filesystem::directory_options::skip_permission_denied, ec};
     for (; !ec && it != std::filesystem::recursive_directory_iterator{}; it.increment(ec)) {
         auto const nom = it->path().filename().native();
         if (it.depth() == 1 && (nom == "anciennes" || nom == "travail") &&
@@ -58,8 +58,8 @@ Disque::Disque(Emplacements emplacements, Horloge const& horloge)
             // A later operation that needs the folder reports the failure itself.
         }
     }
-    for (auto const& dossier : {emplacements_.dossierDonnees, fichiers_, copies_,
-                                emplacements_.dossierDonnees / "mises-de-cote"}) {
+    for (auto const& dossier :
+         {emplacements_.dossierDonnees, fichiers_, copies_, emplacements_.dossierDonnees / "mises-de-cote"}) {
         fichiers::nettoyerTemporaires(dossier);
     }
 }

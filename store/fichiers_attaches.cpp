@@ -34,7 +34,8 @@ void Disque::mettre(std::string_view id, std::string_view octets, std::string_vi
     auto const document = chemin(id);
     fichiers::ecrireAtomique(document, octets);
     nlohmann::json const desc{{"nom", nom}, {"type", type}};
-    fichiers::ecrireAtomique(description(document), desc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    fichiers::ecrireAtomique(description(document),
+                             desc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::optional<FichierAttache> Disque::lire(std::string_view id) const

@@ -53,7 +53,8 @@ std::string cheminDe(int dossier, char const* chemin)
     if (chemin[0] == '/' || dossier == AT_FDCWD) return chemin;
     std::lock_guard const garde{verrou};
     for (auto appel = journal.rbegin(); appel != journal.rend(); ++appel) {
-        if (appel->sorte == Sorte::ouverture && appel->fd == dossier) return (fs::path(appel->chemin) / chemin).string();
+        if (appel->sorte == Sorte::ouverture && appel->fd == dossier)
+            return (fs::path(appel->chemin) / chemin).string();
     }
     return chemin;
 }
@@ -67,8 +68,8 @@ bool avecMode(int drapeaux)
 }  // namespace
 }  // namespace tessane
 
-using tessane::avecMode;
 using tessane::Appel;
+using tessane::avecMode;
 using tessane::noter;
 using tessane::Sorte;
 
@@ -145,7 +146,8 @@ int __wrap_renameat(int dossierDe, char const* de, int dossierVers, char const* 
 {
     int const r = __real_renameat(dossierDe, de, dossierVers, vers);
     if (r == 0) {
-        noter({.sorte = Sorte::renommage, .chemin = tessane::cheminDe(dossierDe, de),
+        noter({.sorte = Sorte::renommage,
+               .chemin = tessane::cheminDe(dossierDe, de),
                .vers = tessane::cheminDe(dossierVers, vers)});
     }
     return r;
@@ -155,7 +157,8 @@ int __wrap_renameat2(int dossierDe, char const* de, int dossierVers, char const*
 {
     int const r = __real_renameat2(dossierDe, de, dossierVers, vers, drapeaux);
     if (r == 0) {
-        noter({.sorte = Sorte::renommage, .chemin = tessane::cheminDe(dossierDe, de),
+        noter({.sorte = Sorte::renommage,
+               .chemin = tessane::cheminDe(dossierDe, de),
                .vers = tessane::cheminDe(dossierVers, vers)});
     }
     return r;
@@ -201,7 +204,8 @@ std::vector<Etape> appelsDe(std::function<void()> const& action)
             break;
         case Sorte::renommage:
         case Sorte::lien:
-            etapes.push_back({.sorte = appel.sorte, .chemin = fs::path(appel.chemin).lexically_normal(),
+            etapes.push_back({.sorte = appel.sorte,
+                              .chemin = fs::path(appel.chemin).lexically_normal(),
                               .vers = fs::path(appel.vers).lexically_normal()});
             break;
         default: {
@@ -266,9 +270,8 @@ TEST_P(OrdreDesAppels, writesThenFlushesTheTemporaryThenRenamesItThenFlushesTheF
     };
     // The temporary is what takes the target's name, by a rename or, where renames cannot
     // refuse an existing name, by a link.
-    auto const placement = indice([&](Etape const& e) {
-        return (e.sorte == Sorte::renommage || e.sorte == Sorte::lien) && e.vers == cible;
-    });
+    auto const placement = indice(
+        [&](Etape const& e) { return (e.sorte == Sorte::renommage || e.sorte == Sorte::lien) && e.vers == cible; });
     ASSERT_TRUE(placement) << "nothing took the target's name:\n" << trace;
     auto const temporaire = etapes[*placement].chemin;
     EXPECT_EQ(temporaire.parent_path(), dossier) << trace;
@@ -281,16 +284,14 @@ TEST_P(OrdreDesAppels, writesThenFlushesTheTemporaryThenRenamesItThenFlushesTheF
     auto const derniereEcriture =
         indice([&](Etape const& e) { return e.sorte == Sorte::ecriture && e.chemin == temporaire; }, true);
     ASSERT_TRUE(derniereEcriture) << trace;
-    auto const synchroTemporaire = indice([&](Etape const& e) {
-        return e.sorte == Sorte::synchronisation && e.chemin == temporaire;
-    }, true);
+    auto const synchroTemporaire =
+        indice([&](Etape const& e) { return e.sorte == Sorte::synchronisation && e.chemin == temporaire; }, true);
     ASSERT_TRUE(synchroTemporaire) << "the temporary is never flushed:\n" << trace;
     EXPECT_LT(*derniereEcriture, *synchroTemporaire) << "written after its flush:\n" << trace;
     EXPECT_LT(*synchroTemporaire, *placement) << "renamed before it is flushed:\n" << trace;
 
-    auto const synchroDossier = indice([&](Etape const& e) {
-        return e.sorte == Sorte::synchronisation && e.chemin == dossier;
-    }, true);
+    auto const synchroDossier =
+        indice([&](Etape const& e) { return e.sorte == Sorte::synchronisation && e.chemin == dossier; }, true);
     ASSERT_TRUE(synchroDossier) << "the folder is never flushed:\n" << trace;
     EXPECT_LT(*placement, *synchroDossier) << "the folder is flushed before the new name is in it:\n" << trace;
 }

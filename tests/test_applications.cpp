@@ -13,7 +13,8 @@ protected:
     [[nodiscard]] std::vector<std::string> trouvees(std::filesystem::path const& dossier) const
     {
         std::vector<std::string> noms;
-        for (auto const& chemin : applicationsDans(dossier)) noms.push_back(chemin.lexically_relative(dossier).string());
+        for (auto const& chemin : applicationsDans(dossier))
+            noms.push_back(chemin.lexically_relative(dossier).string());
         std::sort(noms.begin(), noms.end());
         return noms;
     }
@@ -66,7 +67,8 @@ struct CasInfo {
 };
 
 CasInfo const CAS_INFOS[] = {
-    {"complete", R"({"identifiant":"fr.tessane.Tessane","versionCourte":"1.2.0"})", true, "fr.tessane.Tessane", "1.2.0"},
+    {"complete", R"({"identifiant":"fr.tessane.Tessane","versionCourte":"1.2.0"})", true, "fr.tessane.Tessane",
+     "1.2.0"},
     {"version_as_a_number", R"({"identifiant":"fr.tessane.Tessane","versionCourte":1.2})", true, "fr.tessane.Tessane",
      std::nullopt},
     {"no_identifier", R"({"versionCourte":"1.2.0"})", true, std::nullopt, "1.2.0"},

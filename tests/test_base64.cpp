@@ -33,9 +33,9 @@ TEST_P(Base64Refuse, refusesTextsThatAreNotStrictBase64)
 }
 
 INSTANTIATE_TEST_SUITE_P(Strict, Base64Refuse,
-                         ::testing::Values("Zg", "Zg=", "Zm9vY", "Zm9v\n", "Zm9v\nYmFy", "Zm 9v", "Zm9v Ymfy",
-                                           "Zm9-", "Zm9_", "=Zm9", "Zg==Zg==", "Z===", "====", "Zm9vYg=a",
-                                           "Zm9v\r\n", "Zm9\xc3\xa9", std::string_view("Zm9\0", 4)));
+                         ::testing::Values("Zg", "Zg=", "Zm9vY", "Zm9v\n", "Zm9v\nYmFy", "Zm 9v", "Zm9v Ymfy", "Zm9-",
+                                           "Zm9_", "=Zm9", "Zg==Zg==", "Z===", "====", "Zm9vYg=a", "Zm9v\r\n",
+                                           "Zm9\xc3\xa9", std::string_view("Zm9\0", 4)));
 
 // Long texts go through the decoder's wide steps, which must refuse exactly as the narrow ones.
 TEST(Base64, refusesAStrayCharacterAnywhereInALongText)

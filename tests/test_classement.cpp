@@ -103,8 +103,8 @@ TEST_P(FormatRefuse, isRefusedBeforeAnyFolderIsCreated)
 
 INSTANTIATE_TEST_SUITE_P(Noms, FormatRefuse,
                          ::testing::Values("facture.docx", "facture", "", "/", ".pdf", "...pdf", "facture.",
-                                           "facture.pdf.exe", "facture.tiff", "facture.jpg ", "facture.pdf\n",
-                                           "pdf", "dossier.pdf/facture"));
+                                           "facture.pdf.exe", "facture.tiff", "facture.jpg ", "facture.pdf\n", "pdf",
+                                           "dossier.pdf/facture"));
 
 // ---- Months
 
@@ -144,7 +144,8 @@ TEST_P(EntrepriseAcceptee, namesTheFolderExactlyAsReceived)
     auto const& nom = GetParam().nom;
     EXPECT_EQ(dossierFactures(maison() / "Tessane", nom), maison() / "Tessane" / nom / "Factures reçues");
     EXPECT_TRUE(listing(maison()).empty());
-    EXPECT_EQ(disque->classer(nom, "2024-05", "facture.pdf", "x"), "Tessane/" + nom + "/Factures reçues/2024-05/facture.pdf");
+    EXPECT_EQ(disque->classer(nom, "2024-05", "facture.pdf", "x"),
+              "Tessane/" + nom + "/Factures reçues/2024-05/facture.pdf");
     EXPECT_EQ(listing(maison() / "Tessane"), Noms{nom});
     EXPECT_EQ(contenu(mois(nom) / "facture.pdf"), "x");
 }
@@ -153,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Entreprises, EntrepriseAcceptee,
                          ::testing::Values(CasEntreprise{"simple", "Dupont SARL"},
                                            CasEntreprise{"accents", "Société Générale"},
                                            CasEntreprise{"ponctuation", "D'Artagnan & Fils (Lyon) n°2"},
-                                           CasEntreprise{"espaces", " Dupont "},
-                                           CasEntreprise{"pointFinal", "Dupont."},
+                                           CasEntreprise{"espaces", " Dupont "}, CasEntreprise{"pointFinal", "Dupont."},
                                            CasEntreprise{"quatreVingts", std::string(80, 'x')},
                                            CasEntreprise{"quatreVingtsAccentsCombines", repeter("e\u0301", 80)},
                                            CasEntreprise{"quatreVingtsAccentsComposes", repeter("é", 80)}),

@@ -50,8 +50,7 @@ TEST_F(Deballage, KeepsModesContentsAndLinksSoThatProgramsStayExecutable)
 {
     fabrication::ecrireZip(zip(), {dossier("Tessane.app/"), fichier("Tessane.app/tessane", "#!/bin/sh\n", 0755),
                                    fichier("Tessane.app/Info.json", "{}", 0640), dossier("Tessane.app/app/", 0700),
-                                   fichier("Tessane.app/app/index.html", "<p>"),
-                                   lien("Tessane.app/Resources", "app")});
+                                   fichier("Tessane.app/app/index.html", "<p>"), lien("Tessane.app/Resources", "app")});
     deballer(zip(), cible());
     auto const app = cible() / "Tessane.app";
     EXPECT_EQ(modeDe(app / "tessane"), 0755U);
@@ -70,15 +69,29 @@ struct CasHostile {
 // Each one, if unpacked naively, would put "evade" beside the working folder or read
 // something outside through a link.
 CasHostile const CAS_HOSTILES[] = {
-    {"dot_dot", [](auto const&) { return std::vector{dossier("a/"), fichier("a/../../evade")}; }},
+    {"dot_dot",
+     [](auto const&) {
+         return std::vector{dossier("a/"), fichier("a/../../evade")};
+     }},
     {"leading_dot_dot", [](auto const&) { return std::vector{fichier("../evade")}; }},
     {"absolute_name", [](auto const& r) { return std::vector{fichier((r / "evade").string())}; }},
-    {"link_climbing_out", [](auto const&) { return std::vector{dossier("a/"), lien("a/l", "../../..")}; }},
+    {"link_climbing_out",
+     [](auto const&) {
+         return std::vector{dossier("a/"), lien("a/l", "../../..")};
+     }},
     {"link_to_an_absolute_path", [](auto const& r) { return std::vector{lien("l", r.string())}; }},
-    {"writing_through_a_link", [](auto const&) { return std::vector{dossier("d/"), lien("l", "d"), fichier("l/evade")}; }},
+    {"writing_through_a_link",
+     [](auto const&) {
+         return std::vector{dossier("d/"), lien("l", "d"), fichier("l/evade")};
+     }},
     {"link_out_through_another_link",
-     [](auto const&) { return std::vector{lien("a", "."), lien("b", "a/..")}; }},
-    {"climbing_past_a_link_to_the_root", [](auto const&) { return std::vector{dossier("x/"), lien("x/y", ".."), lien("z", "x/y/..")}; }},
+     [](auto const&) {
+         return std::vector{lien("a", "."), lien("b", "a/..")};
+     }},
+    {"climbing_past_a_link_to_the_root",
+     [](auto const&) {
+         return std::vector{dossier("x/"), lien("x/y", ".."), lien("z", "x/y/..")};
+     }},
 };
 
 TEST_F(Deballage, RefusesEveryEntryThatWouldLandOrLeadOutsideAndLeavesNothing)

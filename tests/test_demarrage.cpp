@@ -1,7 +1,7 @@
+#include "common/base64.hpp"
 #include "product/constantes.hpp"
 #include "product/emplacements.hpp"
 #include "product/menus.hpp"
-#include "common/base64.hpp"
 #include "tests/support/bac_a_sable.hpp"
 
 #include <functional>
@@ -24,7 +24,7 @@ TEST(Constantes, nameTheProductItsFoldersAndItsBackups)
 TEST(TypesMime, holdExactlyTheSixTypesOfThePackagedPages)
 {
     std::vector<std::pair<std::string_view, std::string_view>> const attendus{
-        {"html", "text/html"}, {"css", "text/css"},  {"js", "text/javascript"},
+        {"html", "text/html"},    {"css", "text/css"},  {"js", "text/javascript"},
         {"svg", "image/svg+xml"}, {"png", "image/png"}, {"woff2", "font/woff2"}};
     EXPECT_EQ(TYPES_MIME.size(), attendus.size());
     for (auto const& [extension, type] : attendus) EXPECT_EQ(typeMime(extension), type) << extension;
@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_symlink(r / "ailleurs", m / "Vemo");
                   },
                   "Tessane"},
-        CasMaison{"lienCasse", [](fs::path const& m, fs::path const& r) { fs::create_symlink(r / "nulle-part", m / "Vemo"); },
+        CasMaison{"lienCasse",
+                  [](fs::path const& m, fs::path const& r) { fs::create_symlink(r / "nulle-part", m / "Vemo"); },
                   "Tessane"},
         CasMaison{"tessaneDejaLa", [](fs::path const& m, fs::path const&) { fs::create_directory(m / "Tessane"); },
                   "Tessane"},
@@ -115,7 +116,9 @@ TEST(Menus, areTheApplicationEditionAndWindowMenusWithTheirItemsInOrder)
 {
     std::vector<std::pair<std::string_view, std::vector<ElementAttendu>>> const attendus{
         {"Tessane",
-         {{"Masquer", ActionMenu::masquer, "h"}, {"-", ActionMenu::aucune, ""}, {"Quitter Tessane", ActionMenu::quitter, "q"}}},
+         {{"Masquer", ActionMenu::masquer, "h"},
+          {"-", ActionMenu::aucune, ""},
+          {"Quitter Tessane", ActionMenu::quitter, "q"}}},
         {"Édition",
          {{"Annuler", ActionMenu::annuler, "z"},
           {"Rétablir", ActionMenu::retablir, "Z"},

@@ -144,11 +144,11 @@ protected:
         auto recu = std::make_shared<Recu>();
         envoyes.push_back(recu);
         recevoir(*services, corps, expediteur, Repondeur{[recu](Reponse r) {
-                     std::lock_guard const g{recu->verrou};
-                     recu->reponses.push_back(std::move(r));
-                     recu->fils.push_back(std::this_thread::get_id());
-                     recu->arrivee.notify_all();
-                 }},
+            std::lock_guard const g{recu->verrou};
+            recu->reponses.push_back(std::move(r));
+            recu->fils.push_back(std::this_thread::get_id());
+            recu->arrivee.notify_all();
+        }},
                  table);
         return recu;
     }
@@ -259,9 +259,10 @@ TEST_F(Dispatcher, argumentsThatAreNotTextReachTheOperationAsEmptyText)
     }
     EXPECT_EQ(demander({{"op", "lireFichier"}}), erreur("Identifiant refusé"));
     EXPECT_EQ(demander({{"op", "secoursEcrire"}, {"nom", 5}, {"texte", "x"}}), erreur("Nom refusé"));
-    EXPECT_EQ(demander({{"op", "classer"}, {"b64", "JVBERg=="}, {"entreprise", 7}, {"mois", "2024-05"},
-                        {"nom", "facture.pdf"}}),
-              erreur("Nom d'entreprise refusé"));
+    EXPECT_EQ(
+        demander(
+            {{"op", "classer"}, {"b64", "JVBERg=="}, {"entreprise", 7}, {"mois", "2024-05"}, {"nom", "facture.pdf"}}),
+        erreur("Nom d'entreprise refusé"));
     // A text that is not there is the empty text, which this operation accepts.
     EXPECT_EQ(demander({{"op", "enregistrer"}, {"texte", 42}}), valeur(true));
     EXPECT_EQ(contenu(donnees()), "");
@@ -278,10 +279,16 @@ TEST_F(Dispatcher, argumentsTheRowDoesNotReadAreIgnored)
 
 TEST_F(Dispatcher, undecodableDocumentIsRefusedBeforeTheMonthIsJudged)
 {
-    EXPECT_EQ(demander({{"op", "classer"}, {"b64", "JVBE\nRg=="}, {"entreprise", "Dupont"}, {"mois", "2024-5"},
+    EXPECT_EQ(demander({{"op", "classer"},
+                        {"b64", "JVBE\nRg=="},
+                        {"entreprise", "Dupont"},
+                        {"mois", "2024-5"},
                         {"nom", "facture.pdf"}}),
               erreur("Fichier illisible"));
-    EXPECT_EQ(demander({{"op", "classer"}, {"b64", "JVBERg=="}, {"entreprise", "Dupont"}, {"mois", "2024-5"},
+    EXPECT_EQ(demander({{"op", "classer"},
+                        {"b64", "JVBERg=="},
+                        {"entreprise", "Dupont"},
+                        {"mois", "2024-5"},
                         {"nom", "facture.pdf"}}),
               erreur("Mois refusé"));
     EXPECT_TRUE(listing(maison()).empty());
@@ -312,8 +319,8 @@ protected:
     void derouler(std::vector<Echange> const& echanges)
     {
         for (std::size_t i = 0; i < echanges.size(); ++i) {
-            EXPECT_EQ(demander(echanges[i].corps), echanges[i].attendu) << "message " << i + 1 << " : "
-                                                                        << echanges[i].corps.dump();
+            EXPECT_EQ(demander(echanges[i].corps), echanges[i].attendu)
+                << "message " << i + 1 << " : " << echanges[i].corps.dump();
         }
     }
 };
@@ -325,7 +332,10 @@ TEST_F(Conversation, rowsOfTheDataStoreReplyWithTheirValues)
         {{{"op", "enregistrer"}, {"texte", "un"}}, valeur(true)},
         {{{"op", "enregistrer"}, {"texte", "deux"}}, valeur(true)},
         {{{"op", "charger"}}, valeur("deux")},
-        {{{"op", "mettreFichier"}, {"b64", "Zm9vYmFy"}, {"id", "piece-1"}, {"nom", "facture.pdf"},
+        {{{"op", "mettreFichier"},
+          {"b64", "Zm9vYmFy"},
+          {"id", "piece-1"},
+          {"nom", "facture.pdf"},
           {"type", "application/pdf"}},
          valeur(true)},
         {{{"op", "lireFichier"}, {"id", "piece-1"}},
@@ -333,7 +343,11 @@ TEST_F(Conversation, rowsOfTheDataStoreReplyWithTheirValues)
         {{{"op", "lireFichier"}, {"id", "jamais-mise"}}, valeur(nullptr)},
         {{{"op", "supprimerFichier"}, {"id", "piece-1"}}, valeur(true)},
         {{{"op", "lireFichier"}, {"id", "piece-1"}}, valeur(nullptr)},
-        {{{"op", "classer"}, {"b64", "JVBERg=="}, {"entreprise", "Dupont"}, {"mois", "2024-05"}, {"nom", "facture.pdf"}},
+        {{{"op", "classer"},
+          {"b64", "JVBERg=="},
+          {"entreprise", "Dupont"},
+          {"mois", "2024-05"},
+          {"nom", "facture.pdf"}},
          valeur("Tessane/Dupont/Factures reçues/2024-05/facture.pdf")},
         {{{"op", "mettreFichier"}, {"b64", "Zm9v"}, {"id", "../evasion"}}, erreur("Identifiant refusé")},
     });
@@ -407,7 +421,9 @@ TEST(Repondeur, answersOnceAndADroppedOneSaysTheRequestWasInterrupted)
 {
     std::vector<Reponse> recues;
     auto const noter = [&](Reponse r) { recues.push_back(std::move(r)); };
-    { Repondeur oublie{noter}; }
+    {
+        Repondeur oublie{noter};
+    }
     ASSERT_EQ(recues.size(), 1U);
     EXPECT_EQ(recues[0].erreur, "La demande a été interrompue avant sa fin.");
 
@@ -452,8 +468,8 @@ struct Controle {
     std::thread::id filLecture;
     std::vector<std::thread::id> filsTravail;
     int calculs = 0;
-    std::optional<Repondeur> panneau;  // a panel's reply, until the test closes it
-    std::shared_ptr<Recu> suivi;       // the message whose next step is watched
+    std::optional<Repondeur> panneau;                             // a panel's reply, until the test closes it
+    std::shared_ptr<Recu> suivi;                                  // the message whose next step is watched
     std::vector<std::pair<std::thread::id, std::size_t>> suites;  // thread, replies already sent
 
     void ouvrir(std::string const& porte)

@@ -96,7 +96,8 @@ TEST_F(Donnees, storesAndLoadsTheTextExactlyAsReceived)
     auto disque = ouvrir();
     std::string grand;
     for (int i = 0; grand.size() < 2'000'000; ++i) grand += "{\"libelle\":\"Écriture n°" + std::to_string(i) + "\"},";
-    for (auto const& texte : {"{}"s, "pas du JSON du tout"s, "Société Générale – 10 €\r\n\U0001F4B6"s, "a\0b"s, grand}) {
+    for (auto const& texte :
+         {"{}"s, "pas du JSON du tout"s, "Société Générale – 10 €\r\n\U0001F4B6"s, "a\0b"s, grand}) {
         disque.enregistrer(texte);
         EXPECT_EQ(contenu(fichierDonnees()), texte);
         EXPECT_EQ(disque.charger(), texte);
@@ -202,7 +203,8 @@ TEST_P(Retention, keepsTheThirtyMostRecentDailyCopies)
     if (!cas.copieDuJourLa) noms.push_back(nomCopie(AUJOURDHUI));
     Noms const attendus(noms.end() - cas.survivantes, noms.end());
     EXPECT_EQ(listing(copies()), attendus);
-    EXPECT_EQ(contenu(copies() / nomCopie(AUJOURDHUI)), cas.copieDuJourLa ? "copie " + nomCopie(AUJOURDHUI) : "du jour");
+    EXPECT_EQ(contenu(copies() / nomCopie(AUJOURDHUI)),
+              cas.copieDuJourLa ? "copie " + nomCopie(AUJOURDHUI) : "du jour");
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, Retention,
@@ -217,10 +219,11 @@ INSTANTIATE_TEST_SUITE_P(Copies, Retention,
 
 TEST_F(Donnees, neverCountsNorDeletesNamesThatAreNotDailyCopies)
 {
-    Noms const etrangers{"Donnees-2024-01-01.json", "a-donnees-2024-01-01.json", "donnees-0000-00-00.JSON",
-                         "donnees-0000-00-00.json.bak", "donnees-2024-01-01", "donnees-2024-05-01.json\n",
-                         "donnees-2024-1-01.json", "donnees-2024-5-01.json", "donnees-2024-05-01.json.bak",
-                         "notes.txt"};
+    Noms const etrangers{"Donnees-2024-01-01.json",     "a-donnees-2024-01-01.json",
+                         "donnees-0000-00-00.JSON",     "donnees-0000-00-00.json.bak",
+                         "donnees-2024-01-01",          "donnees-2024-05-01.json\n",
+                         "donnees-2024-1-01.json",      "donnees-2024-5-01.json",
+                         "donnees-2024-05-01.json.bak", "notes.txt"};
     Noms copiesPlacees;
     for (int i = 0; i < 32; ++i) copiesPlacees.push_back(nomCopie(AUJOURDHUI - ch::days{32 - i}));
     for (auto const& nom : etrangers) poser(copies() / nom, "étranger");
@@ -249,23 +252,17 @@ TEST_P(NomDeCopie, isDonneesThenADateThenJson)
     EXPECT_EQ(estCopieDuJour(GetParam().nom), GetParam().copie) << GetParam().nom;
 }
 
-INSTANTIATE_TEST_SUITE_P(Noms, NomDeCopie,
-                         ::testing::Values(CasNomCopie{"donnees-2024-05-31.json", true},
-                                           CasNomCopie{"donnees-0000-00-00.json", true},
-                                           CasNomCopie{"donnees-9999-99-99.json", true},
-                                           CasNomCopie{"donnees-2024-5-31.json", false},
-                                           CasNomCopie{"donnees-2024-05-031.json", false},
-                                           CasNomCopie{"donnees-20240-05-31.json", false},
-                                           CasNomCopie{"donnees-2024-05-31.json\n", false},
-                                           CasNomCopie{"donnees-2024-05-31.json.bak", false},
-                                           CasNomCopie{"donnees-2024-05-31.JSON", false},
-                                           CasNomCopie{"Donnees-2024-05-31.json", false},
-                                           CasNomCopie{" donnees-2024-05-31.json", false},
-                                           CasNomCopie{"donnees-2024_05_31.json", false},
-                                           CasNomCopie{"donnees-２０２４-05-31.json", false},
-                                           CasNomCopie{"donnees-2024-05-31json", false},
-                                           CasNomCopie{"donnees-2024-05-31.json\0"s, false},
-                                           CasNomCopie{"", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Noms, NomDeCopie,
+    ::testing::Values(CasNomCopie{"donnees-2024-05-31.json", true}, CasNomCopie{"donnees-0000-00-00.json", true},
+                      CasNomCopie{"donnees-9999-99-99.json", true}, CasNomCopie{"donnees-2024-5-31.json", false},
+                      CasNomCopie{"donnees-2024-05-031.json", false}, CasNomCopie{"donnees-20240-05-31.json", false},
+                      CasNomCopie{"donnees-2024-05-31.json\n", false},
+                      CasNomCopie{"donnees-2024-05-31.json.bak", false}, CasNomCopie{"donnees-2024-05-31.JSON", false},
+                      CasNomCopie{"Donnees-2024-05-31.json", false}, CasNomCopie{" donnees-2024-05-31.json", false},
+                      CasNomCopie{"donnees-2024_05_31.json", false}, CasNomCopie{"donnees-２０２４-05-31.json", false},
+                      CasNomCopie{"donnees-2024-05-31json", false}, CasNomCopie{"donnees-2024-05-31.json\0"s, false},
+                      CasNomCopie{"", false}));
 
 TEST_F(Donnees, savesEvenWhenTheDailyCopyCannotBeMade)
 {
@@ -317,7 +314,8 @@ TEST_F(Donnees, clearsWhatWritesOfEndedProcessesLeftInItsFolders)
     auto const vivant = std::to_string(::getpid());
     auto const interrompu = ".donnees.json.tmp-" + mort + "-0123456789abcdef";
     auto const enCours = ".donnees.json.tmp-" + vivant + "-0123456789abcdef";
-    auto const dossiers = {dossierDonnees(), dossierDonnees() / "fichiers", copies(), dossierDonnees() / "mises-de-cote"};
+    auto const dossiers = {dossierDonnees(), dossierDonnees() / "fichiers", copies(),
+                           dossierDonnees() / "mises-de-cote"};
     for (auto const& dossier : dossiers) {
         poser(dossier / interrompu, "interrompu");
         poser(dossier / enCours, "en cours");

@@ -42,7 +42,8 @@ struct Attendu {
 
 void verifier(std::vector<Attendu> const& attendus)
 {
-    for (auto const& a : attendus) EXPECT_EQ(droits(a.chemin), a.droits) << a.chemin << " en " << std::oct << droits(a.chemin);
+    for (auto const& a : attendus)
+        EXPECT_EQ(droits(a.chemin), a.droits) << a.chemin << " en " << std::oct << droits(a.chemin);
 }
 
 class Droits : public BacASable {

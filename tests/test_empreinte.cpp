@@ -19,7 +19,10 @@ struct CasEmpreinte {
 
 // Around the 1 MiB chunk: nothing, less, exactly one (then an empty read), one and a byte.
 constexpr CasEmpreinte CAS_TAILLES[] = {
-    {"vide", 0}, {"petit", 3}, {"un_mio", std::size_t{1} << 20}, {"un_mio_et_un", (std::size_t{1} << 20) + 1},
+    {"vide", 0},
+    {"petit", 3},
+    {"un_mio", std::size_t{1} << 20},
+    {"un_mio_et_un", (std::size_t{1} << 20) + 1},
     {"trois_mio_et_demi", (std::size_t{7} << 19)},
 };
 

@@ -54,27 +54,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "Impossible d’enregistrer « donnees.json » : le disque est plein."},
         CasPhrase{Action::enregistrer, "donnees.json", EDQUOT,
                   "Impossible d’enregistrer « donnees.json » : le quota d’espace disque est atteint."},
-        CasPhrase{Action::lire, "/d/secret.txt", EACCES, "Impossible de lire « secret.txt » : l’autorisation est refusée."},
-        CasPhrase{Action::lire, "/d/secret.txt", EPERM, "Impossible de lire « secret.txt » : l’autorisation est refusée."},
+        CasPhrase{Action::lire, "/d/secret.txt", EACCES,
+                  "Impossible de lire « secret.txt » : l’autorisation est refusée."},
+        CasPhrase{Action::lire, "/d/secret.txt", EPERM,
+                  "Impossible de lire « secret.txt » : l’autorisation est refusée."},
         CasPhrase{Action::creerDossier, "/d/Factures reçues", EROFS,
                   "Impossible de créer le dossier « Factures reçues » : le disque est en lecture seule."},
         CasPhrase{Action::supprimer, "/d/x.pdf", ENOENT,
                   "Impossible de supprimer « x.pdf » : le fichier ou le dossier n’existe pas."},
         CasPhrase{Action::copier, "/d/x.pdf", EXDEV,
                   "Impossible de copier « x.pdf » : les deux emplacements sont sur des disques différents."},
-        CasPhrase{Action::lister, "/media/cle", EIO,
-                  "Impossible de parcourir le dossier « cle » : le disque signale une erreur de lecture ou d’écriture."},
+        CasPhrase{
+            Action::lister, "/media/cle", EIO,
+            "Impossible de parcourir le dossier « cle » : le disque signale une erreur de lecture ou d’écriture."},
         CasPhrase{Action::ouvrir, "/media/cle/vemo.json", ENODEV,
                   "Impossible d’ouvrir « vemo.json » : le disque n’est pas connecté."},
-        CasPhrase{Action::enregistrer, "/d/x", EINVAL, "Impossible d’enregistrer « x » : le nom ou la demande n’est pas valable."},
+        CasPhrase{Action::enregistrer, "/d/x", EINVAL,
+                  "Impossible d’enregistrer « x » : le nom ou la demande n’est pas valable."},
         CasPhrase{Action::lire, "/d/x", 12345, "Impossible de lire « x » : le système a refusé l’opération."},
-        CasPhrase{Action::lister, "/", EIO,
-                  "Impossible de parcourir le dossier « / » : le disque signale une erreur de lecture ou d’écriture."}));
+        CasPhrase{
+            Action::lister, "/", EIO,
+            "Impossible de parcourir le dossier « / » : le disque signale une erreur de lecture ou d’écriture."}));
 
 TEST(EchecContenu, carriesItsOwnReasonAndNoErrnoValue)
 {
-    auto const echec = [] { echecContenu(Action::lire, "/d/donnees.json", "le contenu n’est pas du texte UTF-8 valable"); };
-    EXPECT_EQ(phraseDEchec(echec), "Impossible de lire « donnees.json » : le contenu n’est pas du texte UTF-8 valable.");
+    auto const echec = [] {
+        echecContenu(Action::lire, "/d/donnees.json", "le contenu n’est pas du texte UTF-8 valable");
+    };
+    EXPECT_EQ(phraseDEchec(echec),
+              "Impossible de lire « donnees.json » : le contenu n’est pas du texte UTF-8 valable.");
     EXPECT_EQ(codeDEchec(echec), 0);
 }
 
@@ -284,7 +292,8 @@ TEST_F(Fichiers, refusesAPathHoldingNulBeforeTouchingTheDisk)
 {
     // The NUL shows as a replacement character, so that the sentence is not cut at it.
     auto const ecrire = [&] { fichiers::ecrireAtomique(dossier() / "donnees\0.json"s, "x"); };
-    EXPECT_EQ(phraseDEchec(ecrire), "Impossible d’enregistrer « donnees\uFFFD.json » : le nom ou la demande n’est pas valable.");
+    EXPECT_EQ(phraseDEchec(ecrire),
+              "Impossible d’enregistrer « donnees\uFFFD.json » : le nom ou la demande n’est pas valable.");
     EXPECT_EQ(codeDEchec(ecrire), EINVAL);
     EXPECT_THROW(fichiers::creerDossiers(dossier() / "a\0b"s), ErreurSysteme);
     EXPECT_THROW(fichiers::supprimer(dossier() / "a\0b"s), ErreurSysteme);
@@ -299,11 +308,12 @@ TEST_F(Fichiers, leavesTheFormerContentAndNoTemporaryFileWhenAWriteFailsMidway)
     {
         test::LimiteTailleFichiers const limite{1024};
         auto const ecrire = [&] { fichiers::ecrireAtomique(cible, std::string(4096, 'x')); };
-        EXPECT_EQ(phraseDEchec(ecrire), "Impossible d’enregistrer « donnees.json » : le fichier dépasse la taille permise.");
+        EXPECT_EQ(phraseDEchec(ecrire),
+                  "Impossible d’enregistrer « donnees.json » : le fichier dépasse la taille permise.");
         EXPECT_EQ(codeDEchec(ecrire), EFBIG);
-        EXPECT_THROW(fichiers::ecrireAtomique(dossier() / "neuf.json", std::string(4096, 'x'),
-                                              fichiers::Remplacement::refuser),
-                     ErreurSysteme);
+        EXPECT_THROW(
+            fichiers::ecrireAtomique(dossier() / "neuf.json", std::string(4096, 'x'), fichiers::Remplacement::refuser),
+            ErreurSysteme);
     }
     EXPECT_EQ(contenu(cible), "ancien");
     EXPECT_EQ(listing(dossier()), Noms{"donnees.json"});

@@ -150,8 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasDescription{"sansType", R"({"nom":"a.pdf"})", NomType{"a.pdf", "application/octet-stream"}},
         CasDescription{"sansNom", R"({"type":"image/png"})", NomType{"fichier", "image/png"}},
         CasDescription{"objetVide", "{}", NomType{"fichier", "application/octet-stream"}},
-        CasDescription{"membreInconnu", R"({"nom":"a.pdf","origine":"courriel"})", NomType{"a.pdf", "application/octet-stream"}},
-        CasDescription{"echappements", R"({"nom":"re\u00e7u \"mai\".pdf"})", NomType{"reçu \"mai\".pdf", "application/octet-stream"}},
+        CasDescription{"membreInconnu", R"({"nom":"a.pdf","origine":"courriel"})",
+                       NomType{"a.pdf", "application/octet-stream"}},
+        CasDescription{"echappements", R"({"nom":"re\u00e7u \"mai\".pdf"})",
+                       NomType{"reçu \"mai\".pdf", "application/octet-stream"}},
         CasDescription{"nomNombre", R"({"nom":3,"type":"application/pdf"})", std::nullopt},
         CasDescription{"nomVrai", R"({"nom":true})", std::nullopt},
         CasDescription{"typeNul", R"({"nom":"a.pdf","type":null})", std::nullopt},
@@ -159,10 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasDescription{"membreInconnuObjet", R"({"nom":"a.pdf","autre":{"x":"y"}})", std::nullopt},
         CasDescription{"membreInconnuListe", R"({"nom":"a.pdf","autre":["x"]})", std::nullopt},
         CasDescription{"liste", R"(["a.pdf","application/pdf"])", std::nullopt},
-        CasDescription{"listeVide", "[]", std::nullopt},
-        CasDescription{"texte", R"("a.pdf")", std::nullopt},
-        CasDescription{"nombre", "42", std::nullopt},
-        CasDescription{"nul", "null", std::nullopt}),
+        CasDescription{"listeVide", "[]", std::nullopt}, CasDescription{"texte", R"("a.pdf")", std::nullopt},
+        CasDescription{"nombre", "42", std::nullopt}, CasDescription{"nul", "null", std::nullopt}),
     [](auto const& essai) { return std::string(essai.param.description); });
 
 class DescriptionIllisible : public Attaches, public ::testing::WithParamInterface<std::string> {};
@@ -197,7 +197,8 @@ TEST_F(Attaches, aFailedDocumentWriteLeavesThePreviousPairWhole)
     disque->mettre("facture", "ancien", "ancien.pdf", "application/pdf");
     {
         test::LimiteTailleFichiers const limite{1024};
-        EXPECT_EQ(test::messageDe<ErreurSysteme>([&] { disque->mettre("facture", std::string(4096, 'x'), "neuf.pdf", "a/b"); }),
+        EXPECT_EQ(test::messageDe<ErreurSysteme>(
+                      [&] { disque->mettre("facture", std::string(4096, 'x'), "neuf.pdf", "a/b"); }),
                   "Impossible d’enregistrer « facture » : le fichier dépasse la taille permise.");
     }
     auto const lu = disque->lire("facture");

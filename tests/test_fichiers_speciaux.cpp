@@ -43,23 +43,30 @@ CasSorte const SORTES[] = {
 
 CasLecteur const LECTEURS[] = {
     {"charger", ".local/share/Vemo/donnees.json", {{"op", "charger"}}, "Impossible de lire « donnees.json »"},
-    {"enregistrer", ".local/share/Vemo/donnees.json", {{"op", "enregistrer"}, {"texte", "{}"}},
+    {"enregistrer",
+     ".local/share/Vemo/donnees.json",
+     {{"op", "enregistrer"}, {"texte", "{}"}},
      "Impossible d’enregistrer « donnees.json »"},
-    {"secoursLireDossier", "cle/vemo-auto-2026-01-02.json",
+    {"secoursLireDossier",
+     "cle/vemo-auto-2026-01-02.json",
      {{"op", "secoursLire"}, {"nom", "vemo-auto-2026-01-02.json"}, {"origine", "dossier"}},
      "Impossible de lire « vemo-auto-2026-01-02.json »"},
-    {"secoursLireCopies", ".local/share/Vemo/copies-automatiques/donnees-2026-01-02.json",
+    {"secoursLireCopies",
+     ".local/share/Vemo/copies-automatiques/donnees-2026-01-02.json",
      {{"op", "secoursLire"}, {"nom", "donnees-2026-01-02.json"}, {"origine", "copies"}},
      "Impossible de lire « donnees-2026-01-02.json »"},
-    {"secoursLireInterne", ".local/share/Vemo/mises-de-cote/vemo-avant-restauration-2026-01-02-101010.json",
+    {"secoursLireInterne",
+     ".local/share/Vemo/mises-de-cote/vemo-avant-restauration-2026-01-02-101010.json",
      {{"op", "secoursLire"}, {"nom", "vemo-avant-restauration-2026-01-02-101010.json"}, {"origine", "interne"}},
      "Impossible de lire « vemo-avant-restauration-2026-01-02-101010.json »"},
-    {"secoursEcrire", "cle/vemo-auto-2026-01-02.json",
+    {"secoursEcrire",
+     "cle/vemo-auto-2026-01-02.json",
      {{"op", "secoursEcrire"}, {"nom", "vemo-auto-2026-01-02.json"}, {"texte", "{}"}},
      "Impossible d’enregistrer « vemo-auto-2026-01-02.json »"},
     // An unreadable attached document reads as absent.
     {"lireFichier", ".local/share/Vemo/fichiers/facture-1", {{"op", "lireFichier"}, {"id", "facture-1"}}, ""},
-    {"mettreFichier", ".local/share/Vemo/fichiers/facture-1",
+    {"mettreFichier",
+     ".local/share/Vemo/fichiers/facture-1",
      {{"op", "mettreFichier"}, {"id", "facture-1"}, {"b64", "JVBERg=="}, {"nom", "f.pdf"}, {"type", "application/pdf"}},
      "Impossible d’enregistrer « facture-1 »"},
 };
@@ -104,8 +111,7 @@ std::map<std::string, std::string> etat(fs::path const& racine)
     return vu;
 }
 
-class FichierSpecial : public BacASable,
-                       public ::testing::WithParamInterface<std::tuple<CasSorte, CasLecteur>> {};
+class FichierSpecial : public BacASable, public ::testing::WithParamInterface<std::tuple<CasSorte, CasLecteur>> {};
 
 TEST_P(FichierSpecial, isRefusedAtOnceByNameAndNothingChanges)
 {
@@ -135,7 +141,8 @@ TEST_P(FichierSpecial, isRefusedAtOnceByNameAndNothingChanges)
     EXPECT_EQ(etat(maison()), avant);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lecteurs, FichierSpecial, ::testing::Combine(::testing::ValuesIn(SORTES), ::testing::ValuesIn(LECTEURS)),
+INSTANTIATE_TEST_SUITE_P(Lecteurs, FichierSpecial,
+                         ::testing::Combine(::testing::ValuesIn(SORTES), ::testing::ValuesIn(LECTEURS)),
                          [](auto const& cas) {
                              return std::string(std::get<0>(cas.param).nom) + "_" + std::get<1>(cas.param).nom;
                          });

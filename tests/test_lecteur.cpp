@@ -98,9 +98,7 @@ PageDessinee factureCouchee(int degres)
     auto const l = LARGEUR_FACTURE;
     auto const h = HAUTEUR_FACTURE;
     bool const tournee = degres % 180 != 0;
-    return {.largeur = tournee ? h : l,
-            .hauteur = tournee ? l : h,
-            .dessin = [=](cairo_t* cr) {
+    return {.largeur = tournee ? h : l, .hauteur = tournee ? l : h, .dessin = [=](cairo_t* cr) {
                 switch (degres) {
                 case 90: cairo_translate(cr, 0, l); break;
                 case 180: cairo_translate(cr, l, h); break;
@@ -151,11 +149,12 @@ TEST(LecteurPdf, givesTheWordsInReadingOrder)
 
 TEST(LecteurPdf, readsOnlyTheFirstThreePagesOfALongDocument)
 {
-    std::vector<std::string> const mois{"Janvier", "Février", "Mars", "Avril", "Mai",
+    std::vector<std::string> const mois{"Janvier", "Février", "Mars", "Avril",     "Mai",
                                         "Juin",    "Juillet", "Août", "Septembre", "Octobre"};
     std::vector<PageDessinee> pages;
     for (auto const& m : mois)
-        pages.push_back({.largeur = 150, .hauteur = 50, .dessin = [m](cairo_t* cr) { return lignes(cr, {m}, 14, 20, 30); }});
+        pages.push_back(
+            {.largeur = 150, .hauteur = 50, .dessin = [m](cairo_t* cr) { return lignes(cr, {m}, 14, 20, 30); }});
     auto const lues = Lecteur::lire(pdf(pages), "application/pdf");
     ASSERT_EQ(lues.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -265,11 +264,11 @@ TEST_P(DocumentIllisible, givesImageImpossibleAOuvrir)
 
 INSTANTIATE_TEST_SUITE_P(
     DeuxChemins, DocumentIllisible,
-    ::testing::Combine(::testing::Values(CasIllisible{"vide", [] { return std::string(); }},
-                                         CasIllisible{"aleatoire", aleatoire},
-                                         CasIllisible{"verrouille", [] { return pdfVerrouille(pdfFacture(), "secret"); }},
-                                         CasIllisible{"tronque", [] { return pdfFacture().substr(0, 200); }}),
-                       ::testing::Values("application/pdf", "image/png")),
+    ::testing::Combine(
+        ::testing::Values(CasIllisible{"vide", [] { return std::string(); }}, CasIllisible{"aleatoire", aleatoire},
+                          CasIllisible{"verrouille", [] { return pdfVerrouille(pdfFacture(), "secret"); }},
+                          CasIllisible{"tronque", [] { return pdfFacture().substr(0, 200); }}),
+        ::testing::Values("application/pdf", "image/png")),
     [](auto const& cas) {
         return std::string(std::get<0>(cas.param).nom) + (std::get<1>(cas.param)[0] == 'a' ? "_pdf" : "_image");
     });
@@ -369,8 +368,8 @@ TEST(LecteurImages, readsOnlyTheFirstFrameOfAnAnimation)
         pile.set("page-height", image.height());
         return pile;
     });
-    auto const toutes = vips::VImage::new_from_buffer(animation.data(), animation.size(), "",
-                                                      vips::VImage::option()->set("n", -1));
+    auto const toutes =
+        vips::VImage::new_from_buffer(animation.data(), animation.size(), "", vips::VImage::option()->set("n", -1));
     ASSERT_EQ(toutes.height(), 1200) << "deux images dans le fichier";
 
     auto const rendues = Lecteur::images(animation, "image/gif");
@@ -389,11 +388,12 @@ TEST(LecteurMots, followTheSlantOfTheLine)
     auto constexpr ANGLE = 4 * std::numbers::pi / 180;  // sloping down to the right
     auto const image = png({.largeur = LARGEUR_FACTURE,
                             .hauteur = HAUTEUR_FACTURE,
-                            .dessin = [&](cairo_t* cr) {
-                                cairo_translate(cr, 20, 40);
-                                cairo_rotate(cr, ANGLE);
-                                return lignes(cr, {"Montant total de la facture"}, 14, 0, 0);
-                            }},
+                            .dessin =
+                                [&](cairo_t* cr) {
+                                    cairo_translate(cr, 20, 40);
+                                    cairo_rotate(cr, ANGLE);
+                                    return lignes(cr, {"Montant total de la facture"}, 14, 0, 0);
+                                }},
                            ECHELLE);
     auto const pages = Lecteur::lire(image, "image/png");
     ASSERT_EQ(pages.size(), 1u);

@@ -12,11 +12,14 @@ namespace {
 
 nlohmann::json chargeValable()
 {
-    return {{"p", "vemo"},    {"s", "mac"},
-            {"v", "1.4.2"},   {"d", "2026-12-01"},
+    return {{"p", "vemo"},
+            {"s", "mac"},
+            {"v", "1.4.2"},
+            {"d", "2026-12-01"},
             {"fichier", "Tessane-1.4.2-Mac.zip"},
             {"sha256", std::string(64, 'a')},
-            {"taille", 1234}, {"notes", "Corrections."}};
+            {"taille", 1234},
+            {"notes", "Corrections."}};
 }
 
 class ManifesteSigne : public ::testing::Test {
@@ -74,8 +77,7 @@ TEST_F(ManifesteSigne, refusesABrokenEnvelopeOrSignatureAsNotSigned)
         {"empty payload", "VEMOMAJ1.." + bon.substr(second + 1)},
         {"empty text", ""},
         {"signature of another key", "VEMOMAJ1." + versB64url(chargeValable().dump()) + "." +
-                                         versB64url(autre.signer("VEMOMAJ1." +
-                                                                       versB64url(chargeValable().dump())))},
+                                         versB64url(autre.signer("VEMOMAJ1." + versB64url(chargeValable().dump())))},
     };
     for (auto const& [quoi, texte] : cas) EXPECT_EQ(refus(texte), NON_SIGNE) << quoi;
 }
@@ -84,7 +86,11 @@ TEST_F(ManifesteSigne, refusesASignedPayloadOutsideItsRulesAsIncomplete)
 {
     using Changement = std::function<void(nlohmann::json&)>;
     std::vector<std::pair<std::string, Changement>> const cas{
-        {"major version 2", [](auto& j) { j["v"] = "2.0.0"; j["fichier"] = "Tessane-2.0.0-Mac.zip"; }},
+        {"major version 2",
+         [](auto& j) {
+             j["v"] = "2.0.0";
+             j["fichier"] = "Tessane-2.0.0-Mac.zip";
+         }},
         {"file of another version", [](auto& j) { j["v"] = "1.4.3"; }},
         {"product", [](auto& j) { j["p"] = "autre"; }},
         {"system", [](auto& j) { j["s"] = "linux"; }},
@@ -97,7 +103,10 @@ TEST_F(ManifesteSigne, refusesASignedPayloadOutsideItsRulesAsIncomplete)
         {"size as text", [](auto& j) { j["taille"] = "1234"; }},
         {"size with a fraction", [](auto& j) { j["taille"] = 12.5; }},
         {"version as number", [](auto& j) { j["v"] = 1; }},
-        {"not an object", [](auto& j) { j = nlohmann::json::array({1, 2}); }},
+        {"not an object",
+         [](auto& j) {
+             j = nlohmann::json::array({1, 2});
+         }},
     };
     for (auto const& [quoi, changer] : cas) {
         auto charge = chargeValable();

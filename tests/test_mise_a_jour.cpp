@@ -48,8 +48,12 @@ protected:
 
 Manifeste offre(std::string v)
 {
-    return {.v = v, .d = "2026-12-01", .fichier = "Tessane-" + v + "-Mac.zip", .sha256 = std::string(64, 'a'),
-            .taille = 1, .notes = ""};
+    return {.v = v,
+            .d = "2026-12-01",
+            .fichier = "Tessane-" + v + "-Mac.zip",
+            .sha256 = std::string(64, 'a'),
+            .taille = 1,
+            .notes = ""};
 }
 
 TEST_F(MiseAJourSansSite, refusesASiteThatIsNotAnAbsoluteHttpsAddress)

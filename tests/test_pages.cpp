@@ -34,44 +34,42 @@ TEST_P(CheminDemande, namesTheFileInsideTheRootOrRefuses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AddressesThatStayInside, CheminDemande,
-    ::testing::Values(CasChemin{"compta://app/index.html", "index.html"},
-                      CasChemin{"compta://autre/index.html", "index.html"},
-                      CasChemin{"compta://app/index.html?v=2#haut", "index.html"},
-                      CasChemin{"compta://app/index.html#haut/../../secret", "index.html"},
-                      CasChemin{"compta://app/images/logo%20bleu.png", "images/logo bleu.png"},
-                      CasChemin{"compta://app/caf%C3%A9.html", "café.html"},
-                      CasChemin{"compta://app//css/./page.css", "css/page.css"},
-                      CasChemin{"compta://app/css/../index.html", "index.html"},
-                      CasChemin{"compta://app/css%2f..%2findex.html", "index.html"},
-                      CasChemin{"compta://app/css%2Fpage.css", "css/page.css"},
-                      CasChemin{"compta://app/../app/index.html", "index.html"},
-                      CasChemin{"compta://app/%3Fq.html", "?q.html"},
-                      // Backslashes are ordinary characters of a name here, not separators.
-                      CasChemin{"compta://app/..%5c..%5csecret", "..\\..\\secret"},
-                      CasChemin{"compta://app/..\\..\\secret", "..\\..\\secret"},
-                      // Decoded once: the escape of an escape is a name, not a dot segment.
-                      CasChemin{"compta://app/%252e%252e/%252e%252e/secret", "%2e%2e/%2e%2e/secret"},
-                      CasChemin{"compta://app/LOGO.PNG", "LOGO.PNG"}));
+INSTANTIATE_TEST_SUITE_P(AddressesThatStayInside, CheminDemande,
+                         ::testing::Values(CasChemin{"compta://app/index.html", "index.html"},
+                                           CasChemin{"compta://autre/index.html", "index.html"},
+                                           CasChemin{"compta://app/index.html?v=2#haut", "index.html"},
+                                           CasChemin{"compta://app/index.html#haut/../../secret", "index.html"},
+                                           CasChemin{"compta://app/images/logo%20bleu.png", "images/logo bleu.png"},
+                                           CasChemin{"compta://app/caf%C3%A9.html", "café.html"},
+                                           CasChemin{"compta://app//css/./page.css", "css/page.css"},
+                                           CasChemin{"compta://app/css/../index.html", "index.html"},
+                                           CasChemin{"compta://app/css%2f..%2findex.html", "index.html"},
+                                           CasChemin{"compta://app/css%2Fpage.css", "css/page.css"},
+                                           CasChemin{"compta://app/../app/index.html", "index.html"},
+                                           CasChemin{"compta://app/%3Fq.html", "?q.html"},
+                                           // Backslashes are ordinary characters of a name here, not separators.
+                                           CasChemin{"compta://app/..%5c..%5csecret", "..\\..\\secret"},
+                                           CasChemin{"compta://app/..\\..\\secret", "..\\..\\secret"},
+                                           // Decoded once: the escape of an escape is a name, not a dot segment.
+                                           CasChemin{"compta://app/%252e%252e/%252e%252e/secret",
+                                                     "%2e%2e/%2e%2e/secret"},
+                                           CasChemin{"compta://app/LOGO.PNG", "LOGO.PNG"}));
 
 INSTANTIATE_TEST_SUITE_P(
     AddressesThatAreRefused, CheminDemande,
-    ::testing::Values(CasChemin{"compta://app/", std::nullopt}, CasChemin{"compta://app", std::nullopt},
-                      CasChemin{"compta://app/.", std::nullopt}, CasChemin{"compta://app/css/..", std::nullopt},
-                      CasChemin{"compta://app/?f=index.html", std::nullopt},
-                      CasChemin{"compta://app/../secret", std::nullopt},
-                      CasChemin{"compta://app/%2e%2e/secret", std::nullopt},
-                      CasChemin{"compta://app/%2E%2E/%2e%2E/etc/passwd", std::nullopt},
-                      CasChemin{"compta://app/..%2f..%2fsecret", std::nullopt},
-                      CasChemin{"compta://app/css%2F..%2F..%2Fsecret", std::nullopt},
-                      // The root's name is a prefix of its neighbour's: still outside.
-                      CasChemin{"compta://app/../appendice/index.html", std::nullopt},
-                      CasChemin{"compta://app/../app", std::nullopt},
-                      CasChemin{"compta://app/index.html%00.png", std::nullopt},
-                      CasChemin{"compta://app/%00", std::nullopt}, CasChemin{"compta://app/%zz", std::nullopt},
-                      CasChemin{"compta://app/index.html%2", std::nullopt},
-                      CasChemin{"compta://app/%", std::nullopt}, CasChemin{"compta://app/%ff.html", std::nullopt}));
+    ::testing::Values(
+        CasChemin{"compta://app/", std::nullopt}, CasChemin{"compta://app", std::nullopt},
+        CasChemin{"compta://app/.", std::nullopt}, CasChemin{"compta://app/css/..", std::nullopt},
+        CasChemin{"compta://app/?f=index.html", std::nullopt}, CasChemin{"compta://app/../secret", std::nullopt},
+        CasChemin{"compta://app/%2e%2e/secret", std::nullopt},
+        CasChemin{"compta://app/%2E%2E/%2e%2E/etc/passwd", std::nullopt},
+        CasChemin{"compta://app/..%2f..%2fsecret", std::nullopt},
+        CasChemin{"compta://app/css%2F..%2F..%2Fsecret", std::nullopt},
+        // The root's name is a prefix of its neighbour's: still outside.
+        CasChemin{"compta://app/../appendice/index.html", std::nullopt}, CasChemin{"compta://app/../app", std::nullopt},
+        CasChemin{"compta://app/index.html%00.png", std::nullopt}, CasChemin{"compta://app/%00", std::nullopt},
+        CasChemin{"compta://app/%zz", std::nullopt}, CasChemin{"compta://app/index.html%2", std::nullopt},
+        CasChemin{"compta://app/%", std::nullopt}, CasChemin{"compta://app/%ff.html", std::nullopt}));
 
 TEST(CheminDemande, acceptsARootGivenWithATrailingSlashOrDotSegments)
 {
@@ -99,20 +97,20 @@ TEST_P(TypeContenu, takesTheTypeOfTheExactExtensionWithTheCharset)
     EXPECT_EQ(pages::typeContenu(GetParam().nom), GetParam().type);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extensions, TypeContenu,
-    ::testing::Values(CasType{"index.html", "text/html; charset=utf-8"},
-                      CasType{"/a/b/style.css", "text/css; charset=utf-8"},
-                      CasType{"module.min.js", "text/javascript; charset=utf-8"},
-                      CasType{"logo.svg", "image/svg+xml; charset=utf-8"},
-                      CasType{"images/logo bleu.png", "image/png; charset=utf-8"},
-                      CasType{"police.woff2", "font/woff2; charset=utf-8"},
-                      CasType{"LOGO.PNG", "application/octet-stream; charset=utf-8"},
-                      CasType{"page.Html", "application/octet-stream; charset=utf-8"},
-                      CasType{"donnees.json", "application/octet-stream; charset=utf-8"},
-                      CasType{"LISEZMOI", "application/octet-stream; charset=utf-8"},
-                      CasType{"/a/dossier.html/LISEZMOI", "application/octet-stream; charset=utf-8"},
-                      CasType{"archive.html.gz", "application/octet-stream; charset=utf-8"}));
+INSTANTIATE_TEST_SUITE_P(Extensions, TypeContenu,
+                         ::testing::Values(CasType{"index.html", "text/html; charset=utf-8"},
+                                           CasType{"/a/b/style.css", "text/css; charset=utf-8"},
+                                           CasType{"module.min.js", "text/javascript; charset=utf-8"},
+                                           CasType{"logo.svg", "image/svg+xml; charset=utf-8"},
+                                           CasType{"images/logo bleu.png", "image/png; charset=utf-8"},
+                                           CasType{"police.woff2", "font/woff2; charset=utf-8"},
+                                           CasType{"LOGO.PNG", "application/octet-stream; charset=utf-8"},
+                                           CasType{"page.Html", "application/octet-stream; charset=utf-8"},
+                                           CasType{"donnees.json", "application/octet-stream; charset=utf-8"},
+                                           CasType{"LISEZMOI", "application/octet-stream; charset=utf-8"},
+                                           CasType{"/a/dossier.html/LISEZMOI",
+                                                   "application/octet-stream; charset=utf-8"},
+                                           CasType{"archive.html.gz", "application/octet-stream; charset=utf-8"}));
 
 class ServeurDePages : public test::BacASable {
 protected:

@@ -43,14 +43,17 @@ protected:
     void SetUp() override
     {
         BacASable::SetUp();
-        auto const resultat = lancer(lancementPont(
-            maison(), requetes({{{"op", "enregistrer"}, {"texte", ancien}},
-                                {{"op", "mettreFichier"}, {"b64", encoderBase64(piece)}, {"id", "piece-1"},
-                                 {"nom", "reçu.pdf"}, {"type", "application/pdf"}}})));
+        auto const resultat = lancer(lancementPont(maison(), requetes({{{"op", "enregistrer"}, {"texte", ancien}},
+                                                                       {{"op", "mettreFichier"},
+                                                                        {"b64", encoderBase64(piece)},
+                                                                        {"id", "piece-1"},
+                                                                        {"nom", "reçu.pdf"},
+                                                                        {"type", "application/pdf"}}})));
         ASSERT_EQ(reponses(resultat), (std::vector<json>{{{"id", 1}, {"valeur", true}}, {{"id", 2}, {"valeur", true}}}))
             << resultat.erreurs;
         for (auto const* jour : {"2024-01-01", "2024-01-02", "2024-01-03"}) {
-            poser(vemo() / "copies-automatiques" / ("donnees-" + std::string(jour) + ".json"), "copie du " + std::string(jour));
+            poser(vemo() / "copies-automatiques" / ("donnees-" + std::string(jour) + ".json"),
+                  "copie du " + std::string(jour));
         }
         avant = toutLire(vemo());
     }
@@ -78,7 +81,8 @@ protected:
         EXPECT_EQ(r[1]["erreur"], "Impossible d’enregistrer « piece-1 » : " + raison + ".");
         EXPECT_EQ(r[2]["erreur"], "Impossible d’enregistrer « piece-2 » : " + raison + ".");
         EXPECT_EQ(r[3]["valeur"], ancien);
-        EXPECT_EQ(r[4]["valeur"], json({{"nom", "reçu.pdf"}, {"type", "application/pdf"}, {"b64", encoderBase64(piece)}}));
+        EXPECT_EQ(r[4]["valeur"],
+                  json({{"nom", "reçu.pdf"}, {"type", "application/pdf"}, {"b64", encoderBase64(piece)}}));
     }
 
     // Everything that was there is byte for byte the same; the only newcomer allowed is the
@@ -120,10 +124,17 @@ TEST_F(Pannes, fullDiskGivesTheFrenchSentenceAndLeavesTheEarlierFilesWhole)
     fs::copy(vemo(), depart, fs::copy_options::recursive);
     fs::create_directories(arrivee);
     auto lancement = lancementPont(maison(), requetesDePanne());
-    lancement.arguments = {"unshare", "--mount", "sh", "-c",
+    lancement.arguments = {"unshare",
+                           "--mount",
+                           "sh",
+                           "-c",
                            R"(mount -t tmpfs -o size=512k tmpfs "$1" && cp -a "$2/." "$1/" && "$3"; etat=$?; )"
                            R"(cp -a "$1/." "$4/"; exit $etat)",
-                           "sh", vemo().string(), depart.string(), TESSANE_PONT, arrivee.string()};
+                           "sh",
+                           vemo().string(),
+                           depart.string(),
+                           TESSANE_PONT,
+                           arrivee.string()};
     auto const resultat = lancer(lancement);
     verifierReponses(resultat, "le disque est plein");
     verifierIntact(arrivee);
@@ -145,7 +156,8 @@ TEST_F(Pannes, dataFolderTheUserMayNotWriteGivesTheFrenchSentenceAndChangesNothi
     // refused is the writing.
     fs::permissions(vemo(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     for (auto const& e : fs::recursive_directory_iterator(vemo())) {
-        fs::permissions(e.path(), e.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
+        fs::permissions(e.path(),
+                        e.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
                         fs::perm_options::add);
     }
     auto lancement = lancementPont(maison(), requetesDePanne());
@@ -158,9 +170,14 @@ TEST_F(Pannes, readOnlyDiskGivesTheFrenchSentenceAndChangesNothing)
 {
     TESSANE_EXIGER_ROOT("remonter le dossier en lecture seule");
     auto lancement = lancementPont(maison(), requetesDePanne());
-    lancement.arguments = {"unshare", "--mount", "sh", "-c",
-                           R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2")", "sh",
-                           vemo().string(), TESSANE_PONT};
+    lancement.arguments = {"unshare",
+                           "--mount",
+                           "sh",
+                           "-c",
+                           R"(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2")",
+                           "sh",
+                           vemo().string(),
+                           TESSANE_PONT};
     verifierReponses(lancer(lancement), "le disque est en lecture seule");
     verifierIntact(vemo());
 }

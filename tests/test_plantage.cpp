@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Numero {
-    unsigned serie = 0;   // which writer process
-    unsigned rang = 0;    // which of its saves
+    unsigned serie = 0;  // which writer process
+    unsigned rang = 0;   // which of its saves
     auto operator<=>(Numero const&) const = default;
 };
 
@@ -100,7 +100,9 @@ TEST_F(Plantage, dataFileIsAlwaysOneWholeTextAfterAKillAndLeftoversGoAtTheNextSt
     std::uniform_int_distribution<int> saves{1, 3};
     std::uniform_int_distribution<int> attente{0, 1500};  // microseconds
 
-    { Disque{emplacements(), horloge}.enregistrer(texte({0, 0})); }
+    {
+        Disque{emplacements(), horloge}.enregistrer(texte({0, 0}));
+    }
     auto const donnees = dossierDonnees() / "donnees.json";
     Numero dernier{0, 0};
     int interrompues = 0;
@@ -127,8 +129,8 @@ TEST_F(Plantage, dataFileIsAlwaysOneWholeTextAfterAKillAndLeftoversGoAtTheNextSt
         auto const numero = lireNumero(lu);
         ASSERT_TRUE(numero.has_value()) << "coupure " << serie << " : donnees.json n’est pas un texte écrit ("
                                         << lu.size() << " octets)";
-        ASSERT_TRUE(lu == texte(*numero)) << "coupure " << serie << " : texte " << numero->serie << " "
-                                          << numero->rang << " incomplet ou mélangé";
+        ASSERT_TRUE(lu == texte(*numero))
+            << "coupure " << serie << " : texte " << numero->serie << " " << numero->rang << " incomplet ou mélangé";
         ASSERT_GT(*numero, dernier) << "coupure " << serie << " : le dernier texte enregistré n’est pas là";
         dernier = *numero;
         interrompues += temporaires() > 0 ? 1 : 0;

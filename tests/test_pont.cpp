@@ -89,7 +89,8 @@ TEST_F(Pont, burstOfQuickRequestsGetsExactlyOneReplyLineEach)
 
 TEST_F(Pont, aLineWithoutIdIsAnsweredWithANullId)
 {
-    EXPECT_EQ(executer(std::vector<json>{json{{"corps", {{"op", "charger"}}}}}), std::vector<json>{reponse(nullptr, nullptr)});
+    EXPECT_EQ(executer(std::vector<json>{json{{"corps", {{"op", "charger"}}}}}),
+              std::vector<json>{reponse(nullptr, nullptr)});
 }
 
 struct CasExpediteur {
@@ -109,20 +110,20 @@ TEST_P(ExpediteurParDefaut, mainFrameAndPageSchemeAreAssumedUnlessGiven)
 {
     json ligne{{"id", 1}, {"corps", {{"op", "charger"}}}};
     ligne.update(GetParam().champs);
-    EXPECT_EQ(executer(std::vector<json>{ligne}), std::vector<json>{GetParam().accepte ? reponse(1, nullptr)
-                                                                        : echec(1, "Demande refusée")});
+    EXPECT_EQ(executer(std::vector<json>{ligne}),
+              std::vector<json>{GetParam().accepte ? reponse(1, nullptr) : echec(1, "Demande refusée")});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Champs, ExpediteurParDefaut,
-    ::testing::Values(CasExpediteur{"rien", json::object(), true},
-                      CasExpediteur{"principalVrai", {{"principal", true}}, true},
-                      CasExpediteur{"principalFaux", {{"principal", false}}, false},
-                      CasExpediteur{"protocoleCompta", {{"protocole", "compta"}}, true},
-                      CasExpediteur{"protocoleHttps", {{"protocole", "https"}}, false},
-                      CasExpediteur{"protocoleMajuscule", {{"protocole", "Compta"}}, false},
-                      CasExpediteur{"lesDeuxDonnes", {{"principal", true}, {"protocole", "compta"}}, true}),
-    [](auto const& cas) { return std::string(cas.param.quoi); });
+INSTANTIATE_TEST_SUITE_P(Champs, ExpediteurParDefaut,
+                         ::testing::Values(CasExpediteur{"rien", json::object(), true},
+                                           CasExpediteur{"principalVrai", {{"principal", true}}, true},
+                                           CasExpediteur{"principalFaux", {{"principal", false}}, false},
+                                           CasExpediteur{"protocoleCompta", {{"protocole", "compta"}}, true},
+                                           CasExpediteur{"protocoleHttps", {{"protocole", "https"}}, false},
+                                           CasExpediteur{"protocoleMajuscule", {{"protocole", "Compta"}}, false},
+                                           CasExpediteur{
+                                               "lesDeuxDonnes", {{"principal", true}, {"protocole", "compta"}}, true}),
+                         [](auto const& cas) { return std::string(cas.param.quoi); });
 
 TEST_F(Pont, unreadableLinesAreAnsweredAndTheFollowingOnesStillRun)
 {
@@ -132,13 +133,15 @@ TEST_F(Pont, unreadableLinesAreAnsweredAndTheFollowingOnesStillRun)
         entree += "\n";
     }
     entree += "\n\n";  // blank lines get no reply
-    entree += R"({"id":7,"corps":{"op":"enregistrer","texte":"après"}})" "\n";
-    entree += R"({"id":8})" "\n";
+    entree += R"({"id":7,"corps":{"op":"enregistrer","texte":"après"}})"
+              "\n";
+    entree += R"({"id":8})"
+              "\n";
     entree += R"({"id":9,"corps":{"op":"Charger"}})";  // the last line needs no line break
     auto const illisible = echec(nullptr, "Ligne illisible : un objet JSON est attendu.");
-    EXPECT_EQ(executerTexte(entree), (std::vector<json>{illisible, illisible, illisible, illisible, illisible,
-                                                   reponse(7, true), echec(8, "Demande refusée"),
-                                                   echec(9, "Opération inconnue")}));
+    EXPECT_EQ(executerTexte(entree),
+              (std::vector<json>{illisible, illisible, illisible, illisible, illisible, reponse(7, true),
+                                 echec(8, "Demande refusée"), echec(9, "Opération inconnue")}));
 }
 
 // Only a flat id is echoed: any other is refused, and its reply carries a null id.
@@ -172,11 +175,14 @@ TEST_F(Pont, survivesLinesNestedAsDeepAsTheyComeAndAnswersEach)
     entree += R"({"id":2,"corps":)" + corpsAuBord(PROFONDEUR_MAX + 1) + "}\n";
     entree += R"({"id":3,"corps":)" + corpsAuBord(TRES_PROFOND) + "}\n";
     entree += R"({"id":4,"corps":)" + imbrique(TRES_PROFOND) + "}\n";
-    entree += R"({"id":)" + imbrique(TRES_PROFOND) + R"(,"corps":{"op":"charger"}})" "\n";
+    entree += R"({"id":)" + imbrique(TRES_PROFOND) +
+              R"(,"corps":{"op":"charger"}})"
+              "\n";
     entree += R"({"id":6,"corps":{"op":"charger"},"autre":)" + imbrique(TRES_PROFOND) + "}\n";
     entree += imbrique(TRES_PROFOND) + "\n";
     entree += std::string(TRES_PROFOND, '[') + "\n";  // never closed
-    entree += R"({"id":9,"corps":{"op":"charger"}})" "\n";
+    entree += R"({"id":9,"corps":{"op":"charger"}})"
+              "\n";
     auto const illisible = echec(nullptr, "Ligne illisible : un objet JSON est attendu.");
     EXPECT_EQ(executerTexte(entree),
               (std::vector<json>{reponse(1, nullptr), echec(2, "Demande refusée"), echec(3, "Demande refusée"),
@@ -219,8 +225,8 @@ TEST_F(Pont, followsTheXdgDataFolderWhenOneIsSet)
 
 TEST_F(Pont, filesInvoicesInTheVisibleFolderItFinds)
 {
-    json const classer{{"op", "classer"}, {"b64", "JVBERg=="}, {"entreprise", "Dupont"}, {"mois", "2024-05"},
-                       {"nom", "facture.pdf"}};
+    json const classer{
+        {"op", "classer"}, {"b64", "JVBERg=="}, {"entreprise", "Dupont"}, {"mois", "2024-05"}, {"nom", "facture.pdf"}};
     EXPECT_EQ(executer(requetes({classer})),
               std::vector<json>{reponse(1, "Tessane/Dupont/Factures reçues/2024-05/facture.pdf")});
     EXPECT_EQ(contenu(maison() / "Tessane/Dupont/Factures reçues/2024-05/facture.pdf"), "%PDF");

@@ -67,7 +67,8 @@ TEST_F(Reglages, keepsBothSettingsWrittenFromTwoThreadsAtOnce)
             echec = e.what();
         }
     });
-    for (int i = 1; i <= FOIS; ++i) ecrireCadre(fichier(), "principale", {.x = i, .y = i, .largeur = 800, .hauteur = 600});
+    for (int i = 1; i <= FOIS; ++i)
+        ecrireCadre(fichier(), "principale", {.x = i, .y = i, .largeur = 800, .hauteur = 600});
     maj.join();
     EXPECT_EQ(echec, "");
     EXPECT_EQ(lireTexteReglage(fichier(), "majPlusHaute"), "1.0." + std::to_string(FOIS));

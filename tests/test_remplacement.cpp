@@ -32,8 +32,11 @@ protected:
     [[nodiscard]] fs::path anciennes() const { return maj() / "anciennes"; }
     [[nodiscard]] Remplacement phase(std::string installee = "1.0.0") const
     {
-        return {.dossier = maj(), .dossierDonnees = dossierDonnees(), .installee = std::move(installee),
-                .application = application(), .nouvelle = nouvelle()};
+        return {.dossier = maj(),
+                .dossierDonnees = dossierDonnees(),
+                .installee = std::move(installee),
+                .application = application(),
+                .nouvelle = nouvelle()};
     }
     [[nodiscard]] std::vector<std::string> dossiersAvant() const
     {
@@ -86,7 +89,10 @@ TEST_F(Remplacer, NamesThePreUpdateFolderByTheLocalTimeWithoutColons)
     std::optional<std::string> const ancien = avant ? std::optional<std::string>(avant) : std::nullopt;
     ::setenv("TZ", "Europe/Paris", 1);
     auto const stamp = horodatage(utc(2025, 3, 7, 13, 15) + std::chrono::seconds{2});
-    if (ancien) ::setenv("TZ", ancien->c_str(), 1); else ::unsetenv("TZ");
+    if (ancien)
+        ::setenv("TZ", ancien->c_str(), 1);
+    else
+        ::unsetenv("TZ");
     EXPECT_EQ(stamp, "2025-03-07T141502");
 }
 
@@ -112,7 +118,8 @@ TEST_F(Remplacer, KeepsTheTwoHighestOldCopiesComparingVersionsByNumber)
     for (auto const* nom : {"Tessane-1.2.0.app", "Tessane-1.9.3.app"}) fs::create_directories(anciennes() / nom);
     poser(anciennes() / "LISEZMOI.txt", "à garder");
     remplacerApplication(phase("1.10.0"), horloge);
-    EXPECT_EQ(listing(anciennes()), (std::vector<std::string>{"LISEZMOI.txt", "Tessane-1.10.0.app", "Tessane-1.9.3.app"}));
+    EXPECT_EQ(listing(anciennes()),
+              (std::vector<std::string>{"LISEZMOI.txt", "Tessane-1.10.0.app", "Tessane-1.9.3.app"}));
 }
 
 // After going back to 1.2.0 by hand: the copy just made stays, beside the highest other one,

@@ -46,17 +46,20 @@ Alteration const ALTERATIONS[] = {
     {"empty_folder_removed", [](auto const& b) { fs::remove(b / "vide"); }},
     {"mode_changed", [](auto const& b) { fs::permissions(b / "tessane", fs::perms(0777)); }},
     {"folder_mode_changed", [](auto const& b) { fs::permissions(b / "app", fs::perms(0700)); }},
-    {"link_retargeted", [](auto const& b) {
+    {"link_retargeted",
+     [](auto const& b) {
          fs::remove(b / "Resources");
          fs::create_directory_symlink("vide", b / "Resources");
      }},
-    {"link_replaced_by_its_folder", [](auto const& b) {
+    {"link_replaced_by_its_folder",
+     [](auto const& b) {
          fs::remove(b / "Resources");
          fs::create_directory(b / "Resources");
          poser(b / "Resources" / "index.html", "<!doctype html><title>Tessane 1.1.0</title>");
      }},
     {"seal_removed", [](auto const& b) { fs::remove(b / "sceau"); }},
-    {"seal_truncated", [](auto const& b) {
+    {"seal_truncated",
+     [](auto const& b) {
          auto texte = contenu(b / "sceau");
          poser(b / "sceau", texte.substr(0, texte.size() - 1));
      }},
@@ -116,7 +119,8 @@ TEST_F(Sceau, ListsEveryEntryButItselfWithModesDigestsAndTargets)
     auto const entrees = inventaireBundle(bundle());
     std::vector<std::string> chemins;
     for (auto const& e : entrees) chemins.push_back(e.chemin);
-    EXPECT_EQ(chemins, (std::vector<std::string>{"Info.json", "Resources", "app", "app/index.html", "tessane", "vide"}));
+    EXPECT_EQ(chemins,
+              (std::vector<std::string>{"Info.json", "Resources", "app", "app/index.html", "tessane", "vide"}));
     EXPECT_EQ(entrees[1].type, EntreeSceau::Type::lien);
     EXPECT_EQ(entrees[1].contenu, "app");
     EXPECT_EQ(entrees[4].mode, 0755U);

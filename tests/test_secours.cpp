@@ -125,7 +125,8 @@ CasEtat const CAS_ETAT[] = {
     {"uneListe", [](auto const& racine, auto const& r) { poser(r, "[" + cheminJson(racine / "cle") + "]"); },
      NON_CHOISI},
     {"unTexte", [](auto const& racine, auto const& r) { poser(r, cheminJson(racine / "cle")); }, NON_CHOISI},
-    {"sansChemin", [](auto const& racine, auto const& r) { poser(r, R"({"dossier":)" + cheminJson(racine / "cle") + "}"); },
+    {"sansChemin",
+     [](auto const& racine, auto const& r) { poser(r, R"({"dossier":)" + cheminJson(racine / "cle") + "}"); },
      NON_CHOISI},
     {"unMembreQuiNEstPasDuTexte",
      [](auto const& racine, auto const& r) {
@@ -309,12 +310,12 @@ constexpr auto LECTURE_SEULE = fs::perms::owner_read | fs::perms::owner_exec | f
                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 constexpr auto ECRITURE_PROPRIETAIRE = LECTURE_SEULE | fs::perms::owner_write;
 
-INSTANTIATE_TEST_SUITE_P(
-    Utilisateur, DroitsDuDossier,
-    ::testing::Values(CasDroits{"sienEnLectureSeule", true, LECTURE_SEULE, false},
-                      CasDroits{"sienInscriptible", true, ECRITURE_PROPRIETAIRE, true},
-                      CasDroits{"aRootInscriptibleParRootSeul", false, ECRITURE_PROPRIETAIRE, false}),
-    [](auto const& cas) { return std::string(cas.param.nom); });
+INSTANTIATE_TEST_SUITE_P(Utilisateur, DroitsDuDossier,
+                         ::testing::Values(CasDroits{"sienEnLectureSeule", true, LECTURE_SEULE, false},
+                                           CasDroits{"sienInscriptible", true, ECRITURE_PROPRIETAIRE, true},
+                                           CasDroits{"aRootInscriptibleParRootSeul", false, ECRITURE_PROPRIETAIRE,
+                                                     false}),
+                         [](auto const& cas) { return std::string(cas.param.nom); });
 
 TEST_F(PontCommeNobody, readOnlyFolderIsListedAndReadButNeverWrittenAndSetAsideGoesInside)
 {
@@ -388,8 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasNom{" vemo-auto-2024-05-31.json", false, false, false},
         CasNom{"../vemo-auto-2024-05-31.json", false, false, false},
         CasNom{"x-vemo-auto-2024-05-31.json", false, false, false},
-        CasNom{"vemo-auto-2024-05-31.json.tmp", false, false, false},
-        CasNom{"", false, false, false},
+        CasNom{"vemo-auto-2024-05-31.json.tmp", false, false, false}, CasNom{"", false, false, false},
         // Other readable backups.
         CasNom{"sauvegarde-vemo-dupont-sarl-2024-05-31.json", false, true, false},
         CasNom{"sauvegarde-vemo-dupont-2024-05-31.json", false, true, false},
@@ -415,12 +415,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasNom{"sauvegarde-vemo-dupont-2024-05-31.JSON", false, false, false},
         CasNom{"sauvegarde-autre-dupont-2024-05-31.json", false, false, false},
         // Daily copies of the data store.
-        CasNom{"donnees-2024-05-31.json", false, false, true},
-        CasNom{"donnees-2024-5-31.json", false, false, false},
+        CasNom{"donnees-2024-05-31.json", false, false, true}, CasNom{"donnees-2024-5-31.json", false, false, false},
         CasNom{"Donnees-2024-05-31.json", false, false, false},
         CasNom{"donnees-2024-05-31.json\n", false, false, false},
-        CasNom{"donnees-2024-05-31.json.tmp", false, false, false},
-        CasNom{"donnees.json", false, false, false}));
+        CasNom{"donnees-2024-05-31.json.tmp", false, false, false}, CasNom{"donnees.json", false, false, false}));
 
 // ---------------------------------------------------------------------------------------
 // Listing.
@@ -450,8 +448,8 @@ protected:
     {
         SecoursTest::SetUp();
         for (auto const* nom : {"vemo-auto-2024-05-31.json", "vemo-avant-maj-2024-05-31-142501.json",
-                                "sauvegarde-vemo-dupont-2024-05-31 (2).json", "donnees-2024-05-30.json",
-                                "notes.json", ".vemo-auto-2024-05-31.json.tmp-1-0123456789abcdef"}) {
+                                "sauvegarde-vemo-dupont-2024-05-31 (2).json", "donnees-2024-05-30.json", "notes.json",
+                                ".vemo-auto-2024-05-31.json.tmp-1-0123456789abcdef"}) {
             poser(cle() / nom, "c");
             poser(copies() / nom, "c");
             poser(interne() / nom, "c");
@@ -502,9 +500,12 @@ TEST_F(SecoursTest, listingOfMissingFoldersIsEmpty)
 // ---------------------------------------------------------------------------------------
 // Writing, reading, deleting.
 
-std::vector<std::string> const NOMS_PAS_A_NOUS = {
-    "sauvegarde-vemo-dupont-2024-05-31.json", "donnees-2024-05-31.json", "../vemo-auto-2024-05-31.json",
-    "", "vemo-auto-2024-05-31.json\n", "notes.json"};
+std::vector<std::string> const NOMS_PAS_A_NOUS = {"sauvegarde-vemo-dupont-2024-05-31.json",
+                                                  "donnees-2024-05-31.json",
+                                                  "../vemo-auto-2024-05-31.json",
+                                                  "",
+                                                  "vemo-auto-2024-05-31.json\n",
+                                                  "notes.json"};
 
 TEST_F(SecoursTest, writingRefusesNamesThatAreNotOursBeforeLookingAtTheFolder)
 {
@@ -542,16 +543,16 @@ TEST_P(SecoursIndisponible, writingAndDeletingNeedAReadyFolder)
     EXPECT_FALSE(fs::exists(interne()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Etats, SecoursIndisponible,
-    ::testing::Values(Indisponible{"nonChoisi", [](Secours&, fs::path const&) {}},
-                      Indisponible{"perdu", [](Secours& s, fs::path const& cle) { s.retenir(cle); }},
-                      Indisponible{"fichierOrdinaire",
-                                   [](Secours& s, fs::path const& cle) {
-                                       poser(cle, "pas un dossier");
-                                       s.retenir(cle);
-                                   }}),
-    [](auto const& cas) { return std::string(cas.param.quoi); });
+INSTANTIATE_TEST_SUITE_P(Etats, SecoursIndisponible,
+                         ::testing::Values(Indisponible{"nonChoisi", [](Secours&, fs::path const&) {}},
+                                           Indisponible{"perdu",
+                                                        [](Secours& s, fs::path const& cle) { s.retenir(cle); }},
+                                           Indisponible{"fichierOrdinaire",
+                                                        [](Secours& s, fs::path const& cle) {
+                                                            poser(cle, "pas un dossier");
+                                                            s.retenir(cle);
+                                                        }}),
+                         [](auto const& cas) { return std::string(cas.param.quoi); });
 
 TEST_F(SecoursTest, writingPutsTheTextInTheChosenFolderAndReplacesASameNamedFile)
 {
@@ -560,8 +561,8 @@ TEST_F(SecoursTest, writingPutsTheTextInTheChosenFolderAndReplacesASameNamedFile
     secours().ecrire("vemo-auto-2024-05-31.json", "seconde, plus longue");
     secours().ecrire("vemo-avant-restauration-2024-05-31-142501.json", "");
     EXPECT_EQ(contenu(dossier / "vemo-auto-2024-05-31.json"), "seconde, plus longue");
-    EXPECT_EQ(listing(dossier),
-              (std::vector<std::string>{"vemo-auto-2024-05-31.json", "vemo-avant-restauration-2024-05-31-142501.json"}));
+    EXPECT_EQ(listing(dossier), (std::vector<std::string>{"vemo-auto-2024-05-31.json",
+                                                          "vemo-avant-restauration-2024-05-31-142501.json"}));
 }
 
 TEST_F(SecoursTest, writingFailureGivesTheSystemsReasonAndLeavesNoTemporaryFile)
@@ -694,12 +695,12 @@ TEST_P(PhraseDeMiseDeCote, saysWhereTheCopyWent)
     EXPECT_EQ(fs::exists(interne()), !cas.dossier);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phrases, PhraseDeMiseDeCote,
-    ::testing::Values(CasPhrase{"dossierPret", "Sauvegardes", "dans « Sauvegardes »"},
-                      CasPhrase{"dossierAccentue", "Clé USB", "dans « Clé USB »"},
-                      CasPhrase{"aucunDossier", std::nullopt, "dans les données d’Tessane de ce Mac"}),
-    [](auto const& cas) { return std::string(cas.param.quoi); });
+INSTANTIATE_TEST_SUITE_P(Phrases, PhraseDeMiseDeCote,
+                         ::testing::Values(CasPhrase{"dossierPret", "Sauvegardes", "dans « Sauvegardes »"},
+                                           CasPhrase{"dossierAccentue", "Clé USB", "dans « Clé USB »"},
+                                           CasPhrase{"aucunDossier", std::nullopt,
+                                                     "dans les données d’Tessane de ce Mac"}),
+                         [](auto const& cas) { return std::string(cas.param.quoi); });
 
 TEST_F(SecoursTest, settingAsideFallsBackInsideWhenTheChosenFolderIsLost)
 {
@@ -721,8 +722,9 @@ TEST_F(SecoursTest, settingAsideReportsAWriteFailureInTheChosenFolderWithoutFall
 TEST_F(SecoursTest, settingAsideReportsThatTheInternalFolderCannotBeCreated)
 {
     poser(interne(), "un fichier à sa place");
-    EXPECT_EQ(echec([&] { (void)secours().mettreDeCote("vemo-avant-maj-2024-05-31-142501.json", "x"); }).rfind(
-                  "ErreurSysteme: Impossible de créer le dossier « mises-de-cote » : ", 0),
+    EXPECT_EQ(echec([&] {
+                  (void)secours().mettreDeCote("vemo-avant-maj-2024-05-31-142501.json", "x");
+              }).rfind("ErreurSysteme: Impossible de créer le dossier « mises-de-cote » : ", 0),
               0U);
 }
 
@@ -771,26 +773,35 @@ std::vector<std::string> const AUTRES_NOMS = {"notes.txt", "sauvegarde-vemo-dupo
 CasTri const CAS_TRI[] = {
     {"moinsDeDix", serie(maj, "2024-05", 1, 8), maj("2024-05-20"), {}},
     {"dixDeMemeNatureEtUneNouvelle", serie(maj, "2024-05", 1, 10), maj("2024-05-11"), {maj("2024-05-01")}},
-    {"natureIndifferenteRestaurationNouvelle", plus(serie(restauration, "2024-05", 1, 5), serie(maj, "2024-05", 6, 10)),
-     restauration("2024-05-11"), {restauration("2024-05-01")}},
-    {"natureIndifferenteMajNouvelle", plus(serie(restauration, "2024-05", 1, 5), serie(maj, "2024-05", 6, 10)),
-     maj("2024-05-11"), {restauration("2024-05-01")}},
+    {"natureIndifferenteRestaurationNouvelle",
+     plus(serie(restauration, "2024-05", 1, 5), serie(maj, "2024-05", 6, 10)),
+     restauration("2024-05-11"),
+     {restauration("2024-05-01")}},
+    {"natureIndifferenteMajNouvelle",
+     plus(serie(restauration, "2024-05", 1, 5), serie(maj, "2024-05", 6, 10)),
+     maj("2024-05-11"),
+     {restauration("2024-05-01")}},
     {"lHeureDepartageLeMemeJour",
      plus({maj("2024-05-01", "235959"), restauration("2024-05-01", "000001")}, serie(maj, "2024-05", 2, 9)),
-     maj("2024-05-20"), {restauration("2024-05-01", "000001")}},
+     maj("2024-05-20"),
+     {restauration("2024-05-01", "000001")}},
     {"automatiqueCompteMinuit",
      plus({"vemo-auto-2024-05-03.json", maj("2024-05-03", "000001"), restauration("2024-05-02", "235959")},
           serie(maj, "2024-05", 10, 16)),
-     maj("2024-05-20"), {restauration("2024-05-02", "235959")}},
+     maj("2024-05-20"),
+     {restauration("2024-05-02", "235959")}},
     {"automatiquePasseAvantLaMemeDate",
      plus({"vemo-auto-2024-05-03.json", maj("2024-05-03", "000001")}, serie(maj, "2024-05", 10, 17)),
-     maj("2024-05-20"), {"vemo-auto-2024-05-03.json"}},
+     maj("2024-05-20"),
+     {"vemo-auto-2024-05-03.json"}},
     {"laNouvelleResteMemeLaPlusAncienne", serie(maj, "2024-06", 1, 10), maj("2020-01-01"), {maj("2024-06-01")}},
     {"dossierTropPlein", serie(restauration, "2024-05", 1, 13), restauration("2024-05-20"),
      serie(restauration, "2024-05", 1, 4)},
     {"memeNomRemis", serie(maj, "2024-05", 1, 10), maj("2024-05-01"), {}},
     {"autresNomsNonComptes", plus(serie(maj, "2024-05", 1, 9), AUTRES_NOMS), maj("2024-05-20"), {}},
-    {"autresNomsJamaisSupprimes", plus(serie(maj, "2024-05", 1, 10), AUTRES_NOMS), maj("2024-05-20"),
+    {"autresNomsJamaisSupprimes",
+     plus(serie(maj, "2024-05", 1, 10), AUTRES_NOMS),
+     maj("2024-05-20"),
      {maj("2024-05-01")}},
 };
 
@@ -845,7 +856,8 @@ CasTemporaireEtranger const CAS_TEMPORAIRES[] = {
     {"autreNomAncien", "notes.txt", std::chrono::hours{72}, false},
     {"autreSauvegardeAncienne", "sauvegarde-vemo-atelier-2024-05-01.json", std::chrono::hours{72}, false},
     {"leNotreAbandonne", "vemo-auto-2024-05-30.json", std::chrono::hours{25}, true},
-    {"leNotreAvantRestaurationAbandonne", "vemo-avant-restauration-2024-05-01-101010.json", std::chrono::hours{72}, true},
+    {"leNotreAvantRestaurationAbandonne", "vemo-avant-restauration-2024-05-01-101010.json", std::chrono::hours{72},
+     true},
 };
 
 class TemporaireEtranger : public SecoursTest, public ::testing::WithParamInterface<CasTemporaireEtranger> {};

@@ -34,7 +34,8 @@ void lireAuxBords(CasUtf8 const& cas, Lire const& lire)
         for (std::size_t position : {0UL, 29UL, 30UL, 31UL, 32UL, 33UL, 62UL, 63UL, 64UL, 253UL, 254UL, 255UL, 256UL,
                                      4064UL, 4095UL, remplissage.size()}) {
             // Between two characters of the filler.
-            while (position < remplissage.size() && (static_cast<unsigned char>(remplissage[position]) & 0xC0) == 0x80) {
+            while (position < remplissage.size() &&
+                   (static_cast<unsigned char>(remplissage[position]) & 0xC0) == 0x80) {
                 --position;
             }
             auto long_ = remplissage;
@@ -57,22 +58,29 @@ TEST_P(Utf8, acceptsWellFormedTextAndRefusesEveryMalformedSequence)
     lireAuxBords(GetParam(), [](std::string const& t) { return utf8Valide(t); });
 }
 
-CasUtf8 const SEQUENCES[] = {CasUtf8{"", true}, CasUtf8{"facture", true}, CasUtf8{"\0"s, true},
-                             CasUtf8{"é", true}, CasUtf8{"e\u0301", true}, CasUtf8{"€", true}, CasUtf8{"\U0001F600", true},
+CasUtf8 const SEQUENCES[] = {CasUtf8{"", true},
+                             CasUtf8{"facture", true},
+                             CasUtf8{"\0"s, true},
+                             CasUtf8{"é", true},
+                             CasUtf8{"e\u0301", true},
+                             CasUtf8{"€", true},
+                             CasUtf8{"\U0001F600", true},
                              CasUtf8{"\u07FF\u0800\uFFFF\U00010000\U0010FFFF", true},
-                             CasUtf8{"\x80", false},                    // lone continuation byte
-                             CasUtf8{"\xC3", false},                    // cut short
-                             CasUtf8{"\xE2\x82", false},                // cut short
-                             CasUtf8{"\xF0\x9F\x98", false},            // cut short
-                             CasUtf8{"\xC3(", false},                   // continuation missing
-                             CasUtf8{"\xC0\x80", false},                // overlong NUL
-                             CasUtf8{"\xC1\xBF", false},                // overlong
-                             CasUtf8{"\xE0\x80\x80", false},            // overlong
-                             CasUtf8{"\xF0\x80\x80\x80", false},        // overlong
-                             CasUtf8{"\xED\xA0\x80", false},            // surrogate
-                             CasUtf8{"\xF4\x90\x80\x80", false},        // above U+10FFFF
-                             CasUtf8{"\xF5\x80\x80\x80", false}, CasUtf8{"\xFE", false}, CasUtf8{"\xFF", false},
-                             CasUtf8{"r\xE9sum\xE9", false}};          // Latin-1
+                             CasUtf8{"\x80", false},              // lone continuation byte
+                             CasUtf8{"\xC3", false},              // cut short
+                             CasUtf8{"\xE2\x82", false},          // cut short
+                             CasUtf8{"\xF0\x9F\x98", false},      // cut short
+                             CasUtf8{"\xC3(", false},             // continuation missing
+                             CasUtf8{"\xC0\x80", false},          // overlong NUL
+                             CasUtf8{"\xC1\xBF", false},          // overlong
+                             CasUtf8{"\xE0\x80\x80", false},      // overlong
+                             CasUtf8{"\xF0\x80\x80\x80", false},  // overlong
+                             CasUtf8{"\xED\xA0\x80", false},      // surrogate
+                             CasUtf8{"\xF4\x90\x80\x80", false},  // above U+10FFFF
+                             CasUtf8{"\xF5\x80\x80\x80", false},
+                             CasUtf8{"\xFE", false},
+                             CasUtf8{"\xFF", false},
+                             CasUtf8{"r\xE9sum\xE9", false}};  // Latin-1
 
 INSTANTIATE_TEST_SUITE_P(Sequences, Utf8, ::testing::ValuesIn(SEQUENCES));
 
@@ -93,7 +101,8 @@ class Utf8Large : public ::testing::TestWithParam<LecteurLarge> {
 protected:
     void SetUp() override
     {
-        if (!GetParam().disponible()) GTEST_SKIP() << "ce processeur n’a pas " << GetParam().nom << " : ce lecteur n’est pas essayé";
+        if (!GetParam().disponible())
+            GTEST_SKIP() << "ce processeur n’a pas " << GetParam().nom << " : ce lecteur n’est pas essayé";
     }
 
     [[nodiscard]] bool valider(std::string const& texte) const
@@ -113,9 +122,10 @@ TEST_P(Utf8Large, acceptsWellFormedTextAndRefusesEveryMalformedSequenceAtEveryEd
 // with random faults, and long ASCII runs that the readers skip.
 TEST_P(Utf8Large, agreesWithTheByteByByteReaderOnRandomTexts)
 {
-    std::string const morceaux[] = {"a", "z ", "é", "€", "\U0001F600", "\u07FF", "\U0010FFFF", "\xED\x9F\xBF",
-                                    "\x80", "\xC3", "\xE2\x82", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80",
-                                    "\xF4\x90\x80\x80", "\xF5", "\xFF"};
+    std::string const morceaux[] = {
+        "a",    "z ",   "é",        "€",        "\U0001F600",   "\u07FF",       "\U0010FFFF",       "\xED\x9F\xBF",
+        "\x80", "\xC3", "\xE2\x82", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5",
+        "\xFF"};
     std::string const course(600, 'x');  // holds a whole group of 256 bytes wherever it falls
     std::mt19937 alea{2026};
     int valides = 0;
@@ -157,10 +167,10 @@ TEST_P(Graphemes, countsCharactersAsTheUserSeesThem)
 INSTANTIATE_TEST_SUITE_P(
     Textes, Graphemes,
     ::testing::Values(CasGraphemes{"", 0}, CasGraphemes{"Dupont SARL", 11}, CasGraphemes{"Société", 7},
-                      CasGraphemes{"Socie\u0301te\u0301", 7},            // accents written as combining marks
-                      CasGraphemes{"e\u0301\u0327", 1},                   // two marks on one letter
-                      CasGraphemes{"\U0001F1EB\U0001F1F7", 1},            // a flag: two regional indicators
-                      CasGraphemes{"\U0001F468\u200D\U0001F469\u200D\U0001F467", 1},  // a family, joined
+                      CasGraphemes{"Socie\u0301te\u0301", 7},   // accents written as combining marks
+                      CasGraphemes{"e\u0301\u0327", 1},         // two marks on one letter
+                      CasGraphemes{"\U0001F1EB\U0001F1F7", 1},  // a flag: two regional indicators
+                      CasGraphemes{"\U0001F468\u200D\U0001F469\u200D\U0001F467", 1},     // a family, joined
                       CasGraphemes{"\r\n", 1}, CasGraphemes{"\u1100\u1161\u11A8", 1}));  // Hangul jamo
 
 TEST(PremiersGraphemes, neverCutsACharacterApart)
@@ -198,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Chemins, DernierComposant,
                                            CasComposant{"/facture.pdf", "facture.pdf"},
                                            CasComposant{"dossier/sous-dossier/", "sous-dossier"},
                                            CasComposant{"a//b//", "b"}, CasComposant{"///", "/"},
-                                           CasComposant{"/", "/"}, CasComposant{"", ""},
-                                           CasComposant{"../x", "x"}, CasComposant{"a:b.pdf", "a:b.pdf"}));
+                                           CasComposant{"/", "/"}, CasComposant{"", ""}, CasComposant{"../x", "x"},
+                                           CasComposant{"a:b.pdf", "a:b.pdf"}));
 
 struct CasDecoupe {
     std::string_view nom;
@@ -221,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Noms, DecouperNom,
                                            CasDecoupe{"Facture.PDF", "Facture", "PDF"},
                                            CasDecoupe{"archive.tar.gz", "archive.tar", "gz"},
                                            CasDecoupe{"sans-extension", "sans-extension", ""},
-                                           CasDecoupe{".facture.pdf", ".facture", "pdf"},
-                                           CasDecoupe{"fin.", "fin", ""}, CasDecoupe{"", "", ""}));
+                                           CasDecoupe{".facture.pdf", ".facture", "pdf"}, CasDecoupe{"fin.", "fin", ""},
+                                           CasDecoupe{"", "", ""}));
 
 }  // namespace
 }  // namespace tessane

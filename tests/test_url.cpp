@@ -37,8 +37,8 @@ TEST(LireUrl, splitsAnAbsoluteUrlIntoTheComparedParts)
 
 TEST(LireUrl, refusesWhatIsNotAnAbsoluteUrl)
 {
-    for (char const* texte : {"", "localhost/vemo", "/vemo/telecharger", "vemo", "https://localhost:99999/",
-                              "mailto:tavro@example.org"})
+    for (char const* texte :
+         {"", "localhost/vemo", "/vemo/telecharger", "vemo", "https://localhost:99999/", "mailto:tavro@example.org"})
         EXPECT_FALSE(lireUrl(texte)) << texte;
 }
 

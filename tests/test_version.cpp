@@ -42,12 +42,11 @@ TEST(VersionDuNom, findsTheVersionJustBeforeTheAppEnding)
         std::string_view nom;
         std::optional<std::string> version;
     };
-    for (auto const& [nom, version] : {Cas{"Tessane 1.4.2.app", "1.4.2"}, Cas{"Tessane 1234.5.6.app", "234.5.6"},
-                                       Cas{"Tessane-1.0.12.app", "1.0.12"}, Cas{"1.2.3.app", "1.2.3"},
-                                       Cas{"Tessane.app", std::nullopt}, Cas{"Tessane 1.4.app", std::nullopt},
-                                       Cas{"Tessane 1.4.2.app.zip", std::nullopt},
-                                       Cas{"Tessane 1.4.2.APP", std::nullopt},
-                                       Cas{"Tessane 1.2.3456.app", std::nullopt}}) {
+    for (auto const& [nom, version] :
+         {Cas{"Tessane 1.4.2.app", "1.4.2"}, Cas{"Tessane 1234.5.6.app", "234.5.6"},
+          Cas{"Tessane-1.0.12.app", "1.0.12"}, Cas{"1.2.3.app", "1.2.3"}, Cas{"Tessane.app", std::nullopt},
+          Cas{"Tessane 1.4.app", std::nullopt}, Cas{"Tessane 1.4.2.app.zip", std::nullopt},
+          Cas{"Tessane 1.4.2.APP", std::nullopt}, Cas{"Tessane 1.2.3456.app", std::nullopt}}) {
         EXPECT_EQ(versionDuNom(nom), version) << nom;
     }
 }

@@ -48,7 +48,8 @@ std::optional<InfoApplication> lireInfoApplication(std::filesystem::path const& 
         if (!contenu) return std::nullopt;
         auto const objet = nlohmann::json::parse(*contenu, nullptr, false);
         if (objet.is_discarded() || !objet.is_object()) return std::nullopt;
-        return InfoApplication{.identifiant = texte(objet, "identifiant"), .versionCourte = texte(objet, "versionCourte")};
+        return InfoApplication{.identifiant = texte(objet, "identifiant"),
+                               .versionCourte = texte(objet, "versionCourte")};
     } catch (...) {
         return std::nullopt;
     }

@@ -11,13 +11,13 @@ std::unique_ptr<MiseAJour> creerMiseAJour(std::filesystem::path const& dossierDo
 {
     try {
         auto maj = std::make_unique<MiseAJour>(ConfigMaj{.site = std::string(siteMaj()),
-                                                     .cle = std::string(cleMaj()),
-                                                     .autoriteEnPlus = std::string(autoriteMaj()),
-                                                     .dossierDonnees = dossierDonnees,
-                                                     .application = application,
-                                                     .reglages = fichierReglages(),
-                                                     .quitter = std::move(quitter),
-                                                     .relance = std::move(relance)});
+                                                         .cle = std::string(cleMaj()),
+                                                         .autoriteEnPlus = std::string(autoriteMaj()),
+                                                         .dossierDonnees = dossierDonnees,
+                                                         .application = application,
+                                                         .reglages = fichierReglages(),
+                                                         .quitter = std::move(quitter),
+                                                         .relance = std::move(relance)});
         maj->nettoyer();
         return maj;
     } catch (std::exception const&) {

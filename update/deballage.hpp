@@ -14,7 +14,7 @@ inline constexpr char const* PAQUET_TROP_GROS =
 // gigabytes: without a cap, a package that passed its digest could still fill the disk.
 struct PlafondsDeballage {
     std::int64_t octets = std::int64_t{2} << 30;  // the files' contents, all together
-    std::int64_t entrees = 100000;               // files, folders and links
+    std::int64_t entrees = 100000;                // files, folders and links
 };
 
 // Creates `dossier` (it must not exist) and unpacks the archive into it, modes and times

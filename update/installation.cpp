@@ -57,7 +57,6 @@ private:
     std::filesystem::path chemin_;
 };
 
-
 // Without "." or ".." and without a final "/", so that the parent is the folder holding it.
 std::filesystem::path forme(std::filesystem::path const& chemin)
 {

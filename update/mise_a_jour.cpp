@@ -90,7 +90,8 @@ std::string MiseAJour::plusHaute() const
                          lireTexteReglage(config_.reglages, CLE_PLUS_HAUTE).value_or("")};
     for (auto const& lu : lus) {
         auto const candidate = rogner(lu);
-        if (nombresVersion(candidate) && comparerVersions(candidate, meilleure) == 1) meilleure = std::string(candidate);
+        if (nombresVersion(candidate) && comparerVersions(candidate, meilleure) == 1)
+            meilleure = std::string(candidate);
     }
     return meilleure;
 }

@@ -71,7 +71,7 @@ struct ConfigMaj {
     // Where there is no application to restart (the headless driver): done instead of the
     // watcher and the quit.
     std::function<void()> relance{};
-    Horloge const* horloge = nullptr;      // the day of a successful check; null for the system's
+    Horloge const* horloge = nullptr;  // the day of a successful check; null for the system's
     PlafondsDeballage deballage{};
 };
 
@@ -83,12 +83,12 @@ public:
     MiseAJour(MiseAJour const&) = delete;
     MiseAJour& operator=(MiseAJour const&) = delete;
 
-    [[nodiscard]] std::filesystem::path dossier() const;            // dossierDonnees / "maj"
+    [[nodiscard]] std::filesystem::path dossier() const;  // dossierDonnees / "maj"
     // "versionCourte" of the bundle's Info.json, else "0.0.0". Read each time: once an install
     // has put the next version in place, a second one in the same run must not take it for
     // the one to keep aside.
     [[nodiscard]] std::string installee() const;
-    [[nodiscard]] std::filesystem::path fichierPlusHaute() const;   // dossier / "plus-haute-version.txt"
+    [[nodiscard]] std::filesystem::path fichierPlusHaute() const;  // dossier / "plus-haute-version.txt"
     [[nodiscard]] std::string plusHaute() const;
     void retenir(std::string const& version) noexcept;
     [[nodiscard]] bool aInstaller(Manifeste const& m) const;

@@ -64,7 +64,8 @@ int lancerOutil(std::filesystem::path const& chemin, std::vector<std::string> co
     ::posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO);
     Attributs const attributs;
     pid_t pid = 0;
-    if (int const e = ::posix_spawn(&pid, chemin.c_str(), actions.get(), attributs.get(), argv.data(), environ); e != 0) {
+    if (int const e = ::posix_spawn(&pid, chemin.c_str(), actions.get(), attributs.get(), argv.data(), environ);
+        e != 0) {
         echecSysteme(Action::ouvrir, chemin, e);
     }
     int statut = 0;

@@ -47,6 +47,7 @@ using Echange = std::function<bool(std::filesystem::path const& nouvelle, std::f
 // versions kept), then the exchange. Throws ErreurSysteme, or Refus with COPIE_IMPOSSIBLE,
 // or with REMPLACEMENT_IMPOSSIBLE + the manual-download sentence after putting the old copy
 // back when the failed exchange left no application in its place.
-void remplacerApplication(Remplacement const& r, Horloge const& horloge, Echange const& echanger = echangerApplications);
+void remplacerApplication(Remplacement const& r, Horloge const& horloge,
+                          Echange const& echanger = echangerApplications);
 
 }  // namespace tessane

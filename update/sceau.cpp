@@ -66,9 +66,8 @@ EntreeSceau decrire(std::filesystem::path const& chemin, std::string relatif)
 
 bool liensInterieurs(std::filesystem::path const& bundle, std::vector<EntreeSceau> const& entrees)
 {
-    return std::all_of(entrees.begin(), entrees.end(), [&](EntreeSceau const& e) {
-        return e.type != Type::lien || resteDans(bundle, e.chemin);
-    });
+    return std::all_of(entrees.begin(), entrees.end(),
+                       [&](EntreeSceau const& e) { return e.type != Type::lien || resteDans(bundle, e.chemin); });
 }
 
 nlohmann::json versJson(std::vector<EntreeSceau> const& entrees)

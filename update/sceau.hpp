@@ -52,5 +52,4 @@ struct EntreeSceau {
 // unlisted; no link leading out of the bundle.
 [[nodiscard]] bool sceauValable(std::filesystem::path const& bundle, std::string_view cleX963) noexcept;
 
-
 }  // namespace tessane

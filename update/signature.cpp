@@ -35,7 +35,8 @@ Possede<EVP_PKEY, EVP_PKEY_free> cle(std::string_view cleX963)
     if (cleX963.size() != TAILLE_CLE || cleX963.front() != '\x04') return nullptr;
     Possede<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> const bld{OSSL_PARAM_BLD_new()};
     if (!bld ||
-        OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>("prime256v1"), 0) != 1 ||
+        OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>("prime256v1"), 0) !=
+            1 ||
         OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, const_cast<char*>(cleX963.data()),
                                          cleX963.size()) != 1) {
         return nullptr;

@@ -49,8 +49,8 @@ std::optional<std::string> redirectionSuivie(CURL* poignee, std::string const& c
     long statut = 0;
     curl_easy_getinfo(poignee, CURLINFO_RESPONSE_CODE, &statut);
     curl_header* entete = nullptr;
-    if (!estRedirection(statut) ||
-        curl_easy_header(poignee, "Location", 0, CURLH_HEADER, -1, &entete) != CURLHE_OK || entete == nullptr)
+    if (!estRedirection(statut) || curl_easy_header(poignee, "Location", 0, CURLH_HEADER, -1, &entete) != CURLHE_OK ||
+        entete == nullptr)
         return std::nullopt;
     auto cible = resoudreUrl(courante, entete->value);
     if (!cible || !suivreRedirection(base, lireUrl(*cible))) return std::nullopt;
@@ -141,8 +141,8 @@ CURLcode ajouterAutorite(CURL*, void* contexte, void* donnee) noexcept
     try {
         auto const& pem = *static_cast<std::string const*>(donnee);
         auto* const magasin = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(contexte));
-        std::unique_ptr<BIO, decltype(&BIO_free)> const source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                               &BIO_free);
+        std::unique_ptr<BIO, decltype(&BIO_free)> const source(
+            BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
         if (!source || magasin == nullptr) return CURLE_SSL_CERTPROBLEM;
         while (X509* const certificat = PEM_read_bio_X509(source.get(), nullptr, nullptr, nullptr)) {
             X509_STORE_add_cert(magasin, certificat);
@@ -228,7 +228,8 @@ ReponseHttp Session::Etat::transferer(std::string const& url, Plafond plafond, s
             continue;
         }
         if (code != CURLE_OK)
-            throw EchecTransfert(std::string(curl_easy_strerror(code)) + (erreur[0] != '\0' ? ": " : "") + erreur.data());
+            throw EchecTransfert(std::string(curl_easy_strerror(code)) + (erreur[0] != '\0' ? ": " : "") +
+                                 erreur.data());
         long statut = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &statut);
         return {.statut = statut, .corps = {}};

@@ -24,10 +24,10 @@ public:
 
 // The parts of an absolute URL that the redirect rule compares.
 struct Url {
-    std::string schema;                  // lower-case as written
+    std::string schema;  // lower-case as written
     std::optional<std::string> hote;
-    std::optional<int> port;             // only when written in the URL
-    std::string chemin;                  // path and query, "/" at least
+    std::optional<int> port;  // only when written in the URL
+    std::string chemin;       // path and query, "/" at least
 };
 [[nodiscard]] std::optional<Url> lireUrl(std::string_view texte);
 

@@ -25,7 +25,8 @@ std::optional<Url> decomposer(CURLU* url)
 {
     auto schema = partie(url, CURLUPART_SCHEME);
     if (!schema) return std::nullopt;
-    Url resultat{.schema = std::move(*schema), .hote = partie(url, CURLUPART_HOST), .port = std::nullopt, .chemin = "/"};
+    Url resultat{
+        .schema = std::move(*schema), .hote = partie(url, CURLUPART_HOST), .port = std::nullopt, .chemin = "/"};
     if (auto const port = partie(url, CURLUPART_PORT)) resultat.port = std::stoi(*port);
     if (auto chemin = partie(url, CURLUPART_PATH); chemin && !chemin->empty()) resultat.chemin = std::move(*chemin);
     if (auto const requete = partie(url, CURLUPART_QUERY)) resultat.chemin += "?" + *requete;

@@ -13,8 +13,9 @@ pid_t lancerVeilleur(std::filesystem::path const& bundle, pid_t attendu) noexcep
     try {
         std::string const script{SCRIPT_VEILLEUR};
         auto const pid = std::to_string(attendu);
-        std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()),
-                                const_cast<char*>(bundle.c_str()), const_cast<char*>(pid.c_str()), nullptr};
+        std::vector<char*> argv{const_cast<char*>("/bin/sh"),      const_cast<char*>("-c"),
+                                const_cast<char*>(script.c_str()), const_cast<char*>(bundle.c_str()),
+                                const_cast<char*>(pid.c_str()),    nullptr};
         pid_t veilleur = -1;
         if (::posix_spawn(&veilleur, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) return -1;
         return veilleur;

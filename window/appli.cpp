@@ -1,13 +1,13 @@
 #include "window/appli.hpp"
 
-#include "window/canal.hpp"
-#include "window/glib.hpp"
 #include "product/constantes.hpp"
 #include "product/emplacements.hpp"
-#include "window/navigation.hpp"
-#include "window/panneaux.hpp"
 #include "product/reglages.hpp"
 #include "update/creation.hpp"
+#include "window/canal.hpp"
+#include "window/glib.hpp"
+#include "window/navigation.hpp"
+#include "window/panneaux.hpp"
 
 #include <algorithm>
 #include <thread>
@@ -120,8 +120,8 @@ WebKitWebView* Appli::creerVue()
 {
     g_autoptr(WebKitWebContext) contexte = webkit_web_context_new();
     webkit_web_context_set_web_extensions_directory(contexte, paquet_.extensions().c_str());
-    webkit_web_context_set_web_extensions_initialization_user_data(contexte,
-                                                                   g_variant_new_string(paquet_.scriptsCanal().c_str()));
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        contexte, g_variant_new_string(paquet_.scriptsCanal().c_str()));
     pages_.enregistrer(contexte);
     // The page saves through its channel and a save panel, never by a silent download.
     connecter<void(WebKitWebContext*, WebKitDownload*)>(

@@ -2,15 +2,15 @@
 // `Appli`: the one application object of a run. It holds the window, the web view and the
 // services the page reaches, and answers the web view's questions.
 
+#include "bridge/services.hpp"
+#include "common/horloge.hpp"
+#include "store/disque.hpp"
+#include "update/mise_a_jour.hpp"
 #include "window/bureau_gtk.hpp"
 #include "window/glib.hpp"
 #include "window/menus_gtk.hpp"
 #include "window/pages.hpp"
 #include "window/paquet.hpp"
-#include "bridge/services.hpp"
-#include "common/horloge.hpp"
-#include "store/disque.hpp"
-#include "update/mise_a_jour.hpp"
 
 #include <memory>
 #include <webkit2/webkit2.h>

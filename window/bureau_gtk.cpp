@@ -81,7 +81,8 @@ void BureauGtk::reponseImpression(GtkDialog* dialogue, gint code, gpointer donne
         webkit_print_operation_set_print_settings(operation, bureau.reglagesImpression_.get());
         webkit_print_operation_set_page_setup(operation, bureau.miseEnPage_.get());
         // The operation lives until it has finished.
-        connecter<void(WebKitPrintOperation*)>(operation, "finished", [](WebKitPrintOperation* o) { g_object_unref(o); });
+        connecter<void(WebKitPrintOperation*)>(operation, "finished",
+                                               [](WebKitPrintOperation* o) { g_object_unref(o); });
         webkit_print_operation_print(operation);
     }
     gtk_widget_destroy(GTK_WIDGET(dialogue));

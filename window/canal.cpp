@@ -1,7 +1,7 @@
 #include "window/canal.hpp"
 
-#include "window/extension/messages.hpp"
 #include "bridge/dispatcher.hpp"
+#include "window/extension/messages.hpp"
 
 #include <memory>
 
@@ -15,11 +15,11 @@ Repondeur repondeurPour(WebKitUserMessage* message)
 {
     std::shared_ptr<WebKitUserMessage> garde{WEBKIT_USER_MESSAGE(g_object_ref(message)), g_object_unref};
     return Repondeur{[garde](Reponse reponse) {
-        ReponseCanal const r =
-            reponse.erreur ? ReponseCanal{.erreur = true, .contenu = *reponse.erreur}
-                           : ReponseCanal{.erreur = false,
-                                          .contenu = reponse.valeur.dump(-1, ' ', false,
-                                                                         nlohmann::json::error_handler_t::replace)};
+        ReponseCanal const r = reponse.erreur
+                                   ? ReponseCanal{.erreur = true, .contenu = *reponse.erreur}
+                                   : ReponseCanal{.erreur = false,
+                                                  .contenu = reponse.valeur.dump(
+                                                      -1, ' ', false, nlohmann::json::error_handler_t::replace)};
         webkit_user_message_send_reply(garde.get(), webkit_user_message_new(NOM_CANAL, ecrireReponse(r)));
     }};
 }

@@ -1,7 +1,7 @@
 #include "window/navigation.hpp"
 
-#include "window/systeme.hpp"
 #include "product/pages_chemins.hpp"
+#include "window/systeme.hpp"
 
 namespace tessane {
 
@@ -12,8 +12,9 @@ std::string_view schema(std::string_view adresse) noexcept
     auto const deuxPoints = adresse.find(':');
     if (deuxPoints == std::string_view::npos || deuxPoints == 0) return {};
     auto const candidat = adresse.substr(0, deuxPoints);
-    bool const valable = candidat.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                    "0123456789+-.") == std::string_view::npos;
+    bool const valable = candidat.find_first_not_of(
+                             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                             "0123456789+-.") == std::string_view::npos;
     return valable ? candidat : std::string_view{};
 }
 

@@ -25,9 +25,9 @@ std::vector<std::filesystem::path> choisis(GtkFileChooser* panneau)
 
 void montrerPanneau(GtkWindow* fenetre, ReglagesPanneau const& reglages, FinPanneau fin)
 {
-    auto* const dialogue = gtk_file_chooser_dialog_new(reglages.titre.c_str(), fenetre, reglages.action, "_Annuler",
-                                                       GTK_RESPONSE_CANCEL, reglages.bouton.c_str(),
-                                                       GTK_RESPONSE_ACCEPT, nullptr);
+    auto* const dialogue =
+        gtk_file_chooser_dialog_new(reglages.titre.c_str(), fenetre, reglages.action, "_Annuler", GTK_RESPONSE_CANCEL,
+                                    reglages.bouton.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     auto* const panneau = GTK_FILE_CHOOSER(dialogue);
     gtk_window_set_modal(GTK_WINDOW(dialogue), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialogue), TRUE);
@@ -50,13 +50,15 @@ void montrerPanneau(GtkWindow* fenetre, ReglagesPanneau const& reglages, FinPann
     }
     // A panel destroyed without an answer (the window closing) drops `fin` unanswered; what
     // it holds answers for itself then.
-    connecter<void(GtkDialog*, gint)>(dialogue, "response", [fin = std::move(fin)](GtkDialog* ferme, gint code) mutable {
-        if (!fin) return;
-        auto finir = std::exchange(fin, nullptr);
-        auto chemins = code == GTK_RESPONSE_ACCEPT ? choisis(GTK_FILE_CHOOSER(ferme)) : std::vector<std::filesystem::path>{};
-        gtk_widget_destroy(GTK_WIDGET(ferme));
-        finir(std::move(chemins));
-    });
+    connecter<void(GtkDialog*, gint)>(
+        dialogue, "response", [fin = std::move(fin)](GtkDialog* ferme, gint code) mutable {
+            if (!fin) return;
+            auto finir = std::exchange(fin, nullptr);
+            auto chemins =
+                code == GTK_RESPONSE_ACCEPT ? choisis(GTK_FILE_CHOOSER(ferme)) : std::vector<std::filesystem::path>{};
+            gtk_widget_destroy(GTK_WIDGET(ferme));
+            finir(std::move(chemins));
+        });
     gtk_widget_show(dialogue);
 }
 

@@ -15,9 +15,9 @@ namespace tessane {
 struct ReglagesPanneau {
     GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
     std::string titre{NOM_OUTIL};
-    std::string bouton;          // the confirm button's title
-    std::string message;         // shown above the browser; none when empty
-    std::string nomPropose;      // save panels
+    std::string bouton;      // the confirm button's title
+    std::string message;     // shown above the browser; none when empty
+    std::string nomPropose;  // save panels
     bool plusieurs = false;
     bool creerDossiers = false;
 };

@@ -4,8 +4,8 @@
 // of the program gives all the timings; the page measures them itself (mesure.js, appended to
 // its start script in a copy of the bundle) and hands them back as its data text.
 
-#include "bench/window/lanceur.hpp"
 #include "bench/ratios.hpp"
+#include "bench/window/lanceur.hpp"
 #include "tests/support/dossier_temporaire.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/mediane.hpp"
@@ -83,13 +83,19 @@ json donnees()
                              {"validation", date.str()},
                              {"lignes", lignes}});
     }
-    json comptes = {{"401000", "Fournisseurs"}, {"411000", "Clients"},       {"445660", "TVA déductible"},
-                    {"445710", "TVA collectée"}, {"512000", "Banque"},       {"606100", "Fournitures non stockables"},
-                    {"606400", "Fournitures administratives"}, {"613200", "Locations immobilières"},
+    json comptes = {{"401000", "Fournisseurs"},
+                    {"411000", "Clients"},
+                    {"445660", "TVA déductible"},
+                    {"445710", "TVA collectée"},
+                    {"512000", "Banque"},
+                    {"606100", "Fournitures non stockables"},
+                    {"606400", "Fournitures administratives"},
+                    {"613200", "Locations immobilières"},
                     {"706000", "Prestations de services"}};
-    json journaux = {{"AC", "Achats"}, {"VE", "Ventes"}, {"BQ", "Banque"}, {"CA", "Caisse"}, {"OD", "Opérations diverses"}};
-    json entreprise = {{"id", "e1"},         {"nom", "Atelier Martin"}, {"siren", "552120222"},
-                       {"regime", "reel"},   {"tva", "reel-normal"},    {"journaux", journaux},
+    json journaux = {
+        {"AC", "Achats"}, {"VE", "Ventes"}, {"BQ", "Banque"}, {"CA", "Caisse"}, {"OD", "Opérations diverses"}};
+    json entreprise = {{"id", "e1"},         {"nom", "Atelier Martin"},        {"siren", "552120222"},
+                       {"regime", "reel"},   {"tva", "reel-normal"},           {"journaux", journaux},
                        {"comptes", comptes}, {"prochainNumero", ECRITURES + 1}};
     entreprise["exercices"] = json::array({{{"debut", "2025-01-01"}, {"cloture", "2025-12-31"}}});
     entreprise["ecritures"] = std::move(ecritures);
@@ -114,11 +120,12 @@ json const& mesures()
         auto const texte = donnees().dump();
         json resultat{{"erreur", "la page n’a pas rendu ses temps en 300 s"}};
         {
-            Lancement const lancement({(paquet / "tessane").string()}, racine / "maison", false, [&](path const& maison) {
-                test::poser(maison / ".local/share/Vemo/donnees.json", texte);
-            });
+            Lancement const lancement(
+                {(paquet / "tessane").string()}, racine / "maison", false,
+                [&](path const& maison) { test::poser(maison / ".local/share/Vemo/donnees.json", texte); });
             auto const fichier = racine / "maison/.local/share/Vemo/donnees.json";
-            for (auto const limite = Horloge::now() + 300s; Horloge::now() < limite; std::this_thread::sleep_for(50ms)) {
+            for (auto const limite = Horloge::now() + 300s; Horloge::now() < limite;
+                 std::this_thread::sleep_for(50ms)) {
                 auto lu = json::parse(test::contenu(fichier), nullptr, false);
                 if (lu.is_object() && lu.value("fini", false)) {
                     resultat = lu["resultats"];
@@ -151,11 +158,26 @@ void regler(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 }
 
-void journal_ouverture(benchmark::State& e) { serie(e, "ouverture"); }
-void journal_filtre(benchmark::State& e) { serie(e, "filtre"); }
-void sauvegarde_page(benchmark::State& e) { serie(e, "sauvegarde"); }
-void enregistrer_seul(benchmark::State& e) { serie(e, "enregistrer"); }
-void serialisation_page(benchmark::State& e) { serie(e, "serialisation"); }
+void journal_ouverture(benchmark::State& e)
+{
+    serie(e, "ouverture");
+}
+void journal_filtre(benchmark::State& e)
+{
+    serie(e, "filtre");
+}
+void sauvegarde_page(benchmark::State& e)
+{
+    serie(e, "sauvegarde");
+}
+void enregistrer_seul(benchmark::State& e)
+{
+    serie(e, "enregistrer");
+}
+void serialisation_page(benchmark::State& e)
+{
+    serie(e, "serialisation");
+}
 BENCHMARK(journal_ouverture)->Apply(regler);
 BENCHMARK(journal_filtre)->Apply(regler);
 BENCHMARK(sauvegarde_page)->Apply(regler);
@@ -166,8 +188,9 @@ BENCHMARK(serialisation_page)->Apply(regler);
 void rapport(std::ostream& sortie)
 {
     auto const& m = mesures();
-    for (auto const& [nom, libelle] : std::map<std::string, std::string>{
-             {"ouverture", "ouverture du journal, 10 000 écritures"}, {"filtre", "filtrage du journal, 10 000 écritures"}}) {
+    for (auto const& [nom, libelle] :
+         std::map<std::string, std::string>{{"ouverture", "ouverture du journal, 10 000 écritures"},
+                                            {"filtre", "filtrage du journal, 10 000 écritures"}}) {
         if (!m.contains(nom) || m[nom].empty()) {
             sortie << libelle << " : pas de mesure\n";
             continue;

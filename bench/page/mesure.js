@@ -1,4 +1,3 @@
-
 // ---- Appended by the page benchmark to the start script of a copy of the bundle. ----
 // With the benchmark's 10,000 entries loaded: opens the journal and filters it, timing each
 // up to the layout that shows the result; then times a save of the whole data through the
@@ -71,7 +70,11 @@
     };
     for (let i = 0; i < 16; i++) {
       await temps("enregistrer", () => appeler("enregistrer", { texte }));
-      await temps("sauvegarde", () => etat.modifier((d) => { d.reglages.sauvegardesGardees = 30 + (i % 2); }));
+      await temps("sauvegarde", () =>
+        etat.modifier((d) => {
+          d.reglages.sauvegardesGardees = 30 + (i % 2);
+        }),
+      );
       await temps("serialisation", () => ecrireDonnees(doc));
     }
   } catch (e) {

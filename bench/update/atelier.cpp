@@ -1,8 +1,8 @@
 #include "bench/update/atelier.hpp"
 
 #include "common/base64.hpp"
-#include "tests/support/fichiers.hpp"
 #include "tests/support/bundle_essai.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tools/fabricant/fabrication.hpp"
 
 #include <fstream>

@@ -3,8 +3,8 @@
 // process: its ports are fixed), the key that signs, and the packages published on the site.
 
 #include "tests/support/dossier_temporaire.hpp"
-#include "tests/support/site_maj.hpp"
 #include "tests/support/signeur.hpp"
+#include "tests/support/site_maj.hpp"
 #include "update/mise_a_jour.hpp"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The updater: the fingerprint against sha256sum, the whole install against the same work
 // done by the usual command-line tools, and the install's peak memory.
 
+#include "bench/ratios.hpp"
 #include "bench/update/atelier.hpp"
 #include "bench/update/memoire.hpp"
-#include "bench/ratios.hpp"
-#include "update/manifeste.hpp"
 #include "update/empreinte.hpp"
+#include "update/manifeste.hpp"
 #include "update/outils.hpp"
 
 #include <algorithm>
@@ -91,11 +91,12 @@ void plancherInstallation100Mo(benchmark::State& etat)
     auto const& p = atelier.offrir("1.1.0", LEST_INSTALLATION);
     auto const dossier = atelier.racine() / "plancher";
     auto const zip = (dossier / "paquet.zip").string();
-    auto const script = "curl -sS --fail --cacert \"$1\" -o \"$3\" \"$2\" && sha256sum \"$3\" >/dev/null && "
-                        "unzip -q \"$3\" -d \"$4/paquet\" && cp -a \"$4/paquet/Tessane.app\" \"$4/Tessane.app\"";
+    auto const script =
+        "curl -sS --fail --cacert \"$1\" -o \"$3\" \"$2\" && sha256sum \"$3\" >/dev/null && "
+        "unzip -q \"$3\" -d \"$4/paquet\" && cp -a \"$4/paquet/Tessane.app\" \"$4/Tessane.app\"";
     std::vector<std::string> const arguments{
-        "-c", script, "plancher", atelier.site().autorite().string(), test::SiteMaj::url(p.chemin), zip,
-        dossier.string()};
+        "-c", script,          "plancher", atelier.site().autorite().string(), test::SiteMaj::url(p.chemin),
+        zip,  dossier.string()};
     for (auto _ : etat) {
         etat.PauseTiming();
         fs::remove_all(dossier);
@@ -142,9 +143,9 @@ void memoireInstallation300Mo(benchmark::State& etat)
         auto const releve = atelier.racine() / "memoire" / "releve.txt";
         ::sync();
         etat.ResumeTiming();
-        auto const code = lancerOutil(installeur(), {config.dossierDonnees.string(), config.application.string(),
-                                                     config.autoriteEnPlus.string(), config.cle, p.version,
-                                                     releve.string()});
+        auto const code =
+            lancerOutil(installeur(), {config.dossierDonnees.string(), config.application.string(),
+                                       config.autoriteEnPlus.string(), config.cle, p.version, releve.string()});
         etat.PauseTiming();
         std::ifstream flux(releve);
         MesureMemoire m{};

@@ -7,8 +7,8 @@
 //   the memory of all the processes once the first page is there, beside Chromium's.
 // Every start is a first start, in a fresh home folder, with a D-Bus session of its own.
 
-#include "bench/window/lanceur.hpp"
 #include "bench/ratios.hpp"
+#include "bench/window/lanceur.hpp"
 #include "tests/support/dossier_temporaire.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/guet.hpp"
@@ -89,9 +89,9 @@ std::vector<std::string> commande(Navigateur n)
     case Navigateur::nu: return {TESSANE_FENETRE_NUE, a.adresseFichiers()};
     case Navigateur::chromium: break;
     }
-    std::vector<std::string> c{CHROMIUM, "--app=" + a.adresseFichiers(),
-                               "--user-data-dir=" + (a.maison() / "chromium").string(), "--no-first-run",
-                               "--no-default-browser-check", "--password-store=basic"};
+    std::vector<std::string> c{
+        CHROMIUM,         "--app=" + a.adresseFichiers(), "--user-data-dir=" + (a.maison() / "chromium").string(),
+        "--no-first-run", "--no-default-browser-check",   "--password-store=basic"};
     // Its sandbox refuses to run as root.
     if (::geteuid() == 0) c.emplace_back("--no-sandbox");
     return c;
@@ -185,25 +185,46 @@ void regler(benchmark::internal::Benchmark* b, int iterations)
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
 }
 
-void demarrage_tessane(benchmark::State& e) { demarrage(e, Navigateur::tessane); }
-void demarrage_minibrowser(benchmark::State& e) { demarrage(e, Navigateur::minibrowser); }
-void demarrage_chromium(benchmark::State& e) { demarrage(e, Navigateur::chromium); }
+void demarrage_tessane(benchmark::State& e)
+{
+    demarrage(e, Navigateur::tessane);
+}
+void demarrage_minibrowser(benchmark::State& e)
+{
+    demarrage(e, Navigateur::minibrowser);
+}
+void demarrage_chromium(benchmark::State& e)
+{
+    demarrage(e, Navigateur::chromium);
+}
 BENCHMARK(demarrage_tessane)->Apply([](auto* b) { regler(b, 2); });
 BENCHMARK(demarrage_minibrowser)->Apply([](auto* b) { regler(b, 2); });
 BENCHMARK(demarrage_chromium)->Apply([](auto* b) { regler(b, 2); });
 
-void allerRetour_tessane(benchmark::State& e) { allerRetour(e, Navigateur::tessane, "petit"); }
-void allerRetour_nu(benchmark::State& e) { allerRetour(e, Navigateur::nu, "petit"); }
-void mettreFichier20Mo_tessane(benchmark::State& e) { allerRetour(e, Navigateur::tessane, "gros"); }
-void echo20Mo_nu(benchmark::State& e) { allerRetour(e, Navigateur::nu, "gros"); }
+void allerRetour_tessane(benchmark::State& e)
+{
+    allerRetour(e, Navigateur::tessane, "petit");
+}
+void allerRetour_nu(benchmark::State& e)
+{
+    allerRetour(e, Navigateur::nu, "petit");
+}
+void mettreFichier20Mo_tessane(benchmark::State& e)
+{
+    allerRetour(e, Navigateur::tessane, "gros");
+}
+void echo20Mo_nu(benchmark::State& e)
+{
+    allerRetour(e, Navigateur::nu, "gros");
+}
 BENCHMARK(allerRetour_tessane)->Apply([](auto* b) { regler(b, 1); });
 BENCHMARK(allerRetour_nu)->Apply([](auto* b) { regler(b, 1); });
 BENCHMARK(mettreFichier20Mo_tessane)->Apply([](auto* b) { regler(b, 1); });
 BENCHMARK(echo20Mo_nu)->Apply([](auto* b) { regler(b, 1); });
 
 bool const declares[] = {
-    declarer({"démarrage jusqu’à la première réponse, contre MiniBrowser", "demarrage_tessane",
-              "demarrage_minibrowser", 1.2}),
+    declarer({"démarrage jusqu’à la première réponse, contre MiniBrowser", "demarrage_tessane", "demarrage_minibrowser",
+              1.2}),
     declarer({"démarrage de Chromium --app, contre MiniBrowser", "demarrage_chromium", "demarrage_minibrowser",
               std::nullopt}),
     declarer({"aller-retour d’un petit message", "allerRetour_tessane", "allerRetour_nu", 1.5}),

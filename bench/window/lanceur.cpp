@@ -162,7 +162,8 @@ std::optional<std::string> Lancement::ligne(std::chrono::milliseconds delai)
             lu_.erase(0, fin + 1);
             return texte;
         }
-        auto const reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        auto const reste =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
         if (reste <= 0ms) return std::nullopt;
         pollfd attente{.fd = sortie_, .events = POLLIN, .revents = 0};
         if (::poll(&attente, 1, static_cast<int>(reste.count())) <= 0) continue;

@@ -13,10 +13,17 @@ export function confirmer({ titre, texte, oui, non = "Annuler", danger = false }
   const retour = document.activeElement;
   const boutonNon = el("button", { type: "button", class: "secondaire", autofocus: true }, non);
   const boutonOui = el("button", { type: "button", class: danger ? "danger" : undefined }, oui);
-  const dialogue = el("dialog", { class: "confirmation", "aria-labelledby": idTitre, "aria-describedby": idTexte },
+  const dialogue = el(
+    "dialog",
+    { class: "confirmation", "aria-labelledby": idTitre, "aria-describedby": idTexte },
     el("h2", { id: idTitre }, titre),
-    el("div", { id: idTexte }, [texte].flat().map((phrase) => el("p", {}, phrase))),
-    el("div", { class: "actions" }, boutonNon, boutonOui));
+    el(
+      "div",
+      { id: idTexte },
+      [texte].flat().map((phrase) => el("p", {}, phrase)),
+    ),
+    el("div", { class: "actions" }, boutonNon, boutonOui),
+  );
   document.body.append(dialogue);
   return new Promise((resolu) => {
     boutonNon.addEventListener("click", () => dialogue.close("non"));

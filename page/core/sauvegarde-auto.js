@@ -75,10 +75,12 @@ async function sauvegarder(etat, maintenant) {
   await appeler("secoursEcrire", { nom, texte: ecrireDonnees(etat.doc) });
   derniereReussite = { nom, moment: maintenant };
   // A failure to save the date is already shown in the footer; the backup itself is written.
-  await etat.modifier((doc) => {
-    doc.reglages ??= {};
-    doc.reglages.derniereSauvegarde = dateLocaleIso(maintenant);
-  }).catch(() => {});
+  await etat
+    .modifier((doc) => {
+      doc.reglages ??= {};
+      doc.reglages.derniereSauvegarde = dateLocaleIso(maintenant);
+    })
+    .catch(() => {});
   await elaguer(etat);
   return true;
 }
@@ -104,7 +106,8 @@ function exclusif(travail) {
 export function sauvegarderSiBesoin(etat, maintenant = new Date()) {
   if (enCours) return enCours;
   // Data that could not be read are never backed up over a good copy.
-  if (!etat || etat.verrou || faiteAujourdhui(etat, maintenant) || attendreLeDossier(maintenant)) return Promise.resolve();
+  if (!etat || etat.verrou || faiteAujourdhui(etat, maintenant) || attendreLeDossier(maintenant))
+    return Promise.resolve();
   return exclusif(() => sauvegarder(etat, maintenant));
 }
 

@@ -27,9 +27,12 @@ function motifCorps(g, d) {
 }
 
 const LECTURES = [
-  { g: null, d: "," }, { g: null, d: "\\." },
-  { g: ESPACES, d: "," }, { g: ESPACES, d: "\\." },
-  { g: "\\.", d: "," }, { g: ",", d: "\\." },
+  { g: null, d: "," },
+  { g: null, d: "\\." },
+  { g: ESPACES, d: "," },
+  { g: ESPACES, d: "\\." },
+  { g: "\\.", d: "," },
+  { g: ",", d: "\\." },
 ].map(({ g, d }) => ({ motif: motifCorps(g, d), groupement: g }));
 
 // Reads an amount as written on an invoice or typed by the user: "1 234,56 €" (ordinary, no-break
@@ -38,19 +41,31 @@ const LECTURES = [
 // by exactly three digits ("1.234") could be thousands or decimals: it is refused rather than guessed.
 export function lireMontant(texte) {
   if (typeof texte !== "string") return null;
-  let reste = texte.trim().replace(/^(€|EUR)\s*/i, "").replace(/\s*(€|EUR|euros?)$/i, "").trim();
+  let reste = texte
+    .trim()
+    .replace(/^(€|EUR)\s*/i, "")
+    .replace(/\s*(€|EUR|euros?)$/i, "")
+    .trim();
   let negatif = false;
-  if (/^\(.*\)$/.test(reste)) { negatif = true; reste = reste.slice(1, -1).trim(); }
-  if (MOINS.test(reste)) { negatif = !negatif; reste = reste.slice(1).trim(); }
-  else if (/^\+/.test(reste)) reste = reste.slice(1).trim();
-  else if (/[-\u2212]$/.test(reste)) { negatif = !negatif; reste = reste.slice(0, -1).trim(); }
+  if (/^\(.*\)$/.test(reste)) {
+    negatif = true;
+    reste = reste.slice(1, -1).trim();
+  }
+  if (MOINS.test(reste)) {
+    negatif = !negatif;
+    reste = reste.slice(1).trim();
+  } else if (/^\+/.test(reste)) reste = reste.slice(1).trim();
+  else if (/[-\u2212]$/.test(reste)) {
+    negatif = !negatif;
+    reste = reste.slice(0, -1).trim();
+  }
   reste = reste.replace(/^(€|EUR)\s*/i, "").replace(/\s*(€|EUR)$/i, "");
   for (const { motif, groupement } of LECTURES) {
     const trouve = motif.exec(reste);
     if (trouve === null) continue;
     const [, entiers, decimales] = trouve;
-    const ambigu = decimales === undefined && (groupement === "\\." || groupement === ",")
-      && entiers.split(/[.,]/).length === 2;
+    const ambigu =
+      decimales === undefined && (groupement === "\\." || groupement === ",") && entiers.split(/[.,]/).length === 2;
     if (ambigu) return null;
     const chiffres = entiers.replace(/\D/g, "") + (decimales ?? "").padEnd(2, "0");
     const valeur = Number(chiffres);

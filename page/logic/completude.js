@@ -30,8 +30,7 @@ function parDateEtNumero(a, b) {
 export function ecrituresSansDocument(entreprise) {
   const connus = new Set((entreprise.documents ?? []).map((d) => d.id));
   return (entreprise.ecritures ?? [])
-    .filter((e) => NATURES_AVEC_JUSTIFICATIF.includes(e.nature)
-      && !(e.documents ?? []).some((id) => connus.has(id)))
+    .filter((e) => NATURES_AVEC_JUSTIFICATIF.includes(e.nature) && !(e.documents ?? []).some((id) => connus.has(id)))
     .sort(parDateEtNumero);
 }
 

@@ -3,13 +3,21 @@
 import { sansAccents } from "./accents.js";
 
 const MOIS = [
-  ["janvier", "janv"], ["fevrier", "fevr", "fev"], ["mars"], ["avril", "avr"], ["mai"], ["juin"],
-  ["juillet", "juil"], ["aout"], ["septembre", "sept"], ["octobre", "oct"], ["novembre", "nov"],
+  ["janvier", "janv"],
+  ["fevrier", "fevr", "fev"],
+  ["mars"],
+  ["avril", "avr"],
+  ["mai"],
+  ["juin"],
+  ["juillet", "juil"],
+  ["aout"],
+  ["septembre", "sept"],
+  ["octobre", "oct"],
+  ["novembre", "nov"],
   ["decembre", "dec"],
 ];
 
 const NOM_MOIS = new Map(MOIS.flatMap((noms, i) => noms.map((nom) => [nom, i + 1])));
-
 
 function joursDuMois(annee, mois) {
   const bissextile = (annee % 4 === 0 && annee % 100 !== 0) || annee % 400 === 0;
@@ -42,7 +50,10 @@ const FORMES = [
 // "2025-03-12", "20250312" → "2025-03-12"; null when the text is not a real date.
 export function lireDate(texte) {
   if (typeof texte !== "string") return null;
-  const propre = sansAccents(texte).toLowerCase().replace(/[\s\u00A0\u202F]+/g, " ").trim();
+  const propre = sansAccents(texte)
+    .toLowerCase()
+    .replace(/[\s\u00A0\u202F]+/g, " ")
+    .trim();
   for (const { motif, lire } of FORMES) {
     const trouve = motif.exec(propre);
     if (trouve !== null) return lire(trouve);
@@ -76,7 +87,7 @@ export function formaterDateFrancaise(dateIso) {
 
 // Patterns that find a date inside a longer text, for the reading of invoices.
 export const MOTIF_DATE_DANS_TEXTE = new RegExp(
-  "\\d{4}-\\d{1,2}-\\d{1,2}|\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})(?!\\d)"
-    + "|\\d{1,2}(?:er)?\\s+[A-Za-zéûÉÛ]{3,9}\\.?\\s+\\d{4}",
+  "\\d{4}-\\d{1,2}-\\d{1,2}|\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})(?!\\d)" +
+    "|\\d{1,2}(?:er)?\\s+[A-Za-zéûÉÛ]{3,9}\\.?\\s+\\d{4}",
   "g",
 );

@@ -69,24 +69,35 @@ function ligneVersion2({ debit, credit, ...reste }) {
 }
 
 const MIGRATIONS = new Map([
-  [1, (doc) => ({
-    version: 2,
-    entreprises: doc.societe === undefined ? [] : [{
-      id: "e1",
-      nom: doc.societe.nom ?? "",
-      siren: doc.societe.siren ?? "",
-      exercices: doc.exercices ?? [],
-      journaux: doc.journaux ?? {},
-      comptes: doc.comptes ?? {},
-      ecritures: (doc.ecritures ?? []).map((e) => ({ ...e, lignes: (e.lignes ?? []).map(ligneVersion2) })),
-    }],
-  })],
-  [2, (doc) => ({
-    version: 3,
-    courante: doc.entreprises[0]?.id ?? "",
-    reglages: reglagesParDefaut(),
-    entreprises: doc.entreprises.map(entrepriseVersion3),
-  })],
+  [
+    1,
+    (doc) => ({
+      version: 2,
+      entreprises:
+        doc.societe === undefined
+          ? []
+          : [
+              {
+                id: "e1",
+                nom: doc.societe.nom ?? "",
+                siren: doc.societe.siren ?? "",
+                exercices: doc.exercices ?? [],
+                journaux: doc.journaux ?? {},
+                comptes: doc.comptes ?? {},
+                ecritures: (doc.ecritures ?? []).map((e) => ({ ...e, lignes: (e.lignes ?? []).map(ligneVersion2) })),
+              },
+            ],
+    }),
+  ],
+  [
+    2,
+    (doc) => ({
+      version: 3,
+      courante: doc.entreprises[0]?.id ?? "",
+      reglages: reglagesParDefaut(),
+      entreprises: doc.entreprises.map(entrepriseVersion3),
+    }),
+  ],
 ]);
 
 // Entries saved before version 3 were all final when they carry a number.
@@ -119,13 +130,19 @@ export function lireDonnees(texte) {
   } catch {
     throw new DonneesRefusees("Les données enregistrées sont illisibles.");
   }
-  if (doc === null || typeof doc !== "object" || Array.isArray(doc) || !Number.isInteger(doc.version) || doc.version < 1) {
+  if (
+    doc === null ||
+    typeof doc !== "object" ||
+    Array.isArray(doc) ||
+    !Number.isInteger(doc.version) ||
+    doc.version < 1
+  ) {
     throw new DonneesRefusees("Les données enregistrées ne portent pas de numéro de version valable.");
   }
   if (doc.version > VERSION_DONNEES) {
     throw new DonneesRefusees(
-      "Ces données ont été enregistrées par une version plus récente de Tessane : "
-        + "mettez l’application à jour pour les ouvrir. Rien n’a été changé.",
+      "Ces données ont été enregistrées par une version plus récente de Tessane : " +
+        "mettez l’application à jour pour les ouvrir. Rien n’a été changé.",
     );
   }
   try {
@@ -151,9 +168,12 @@ function formeAttendue(doc) {
 function entrepriseAttendue(e) {
   if (!estObjet(e)) return false;
   const ecritures = e.ecritures ?? [];
-  return ["documents", "exercices"].every((liste) => Array.isArray(e[liste] ?? []))
-    && ["comptes", "journaux", "fournisseurs"].every((table) => estObjet(e[table] ?? {}))
-    && Array.isArray(ecritures) && ecritures.every((ecriture) => estObjet(ecriture) && Array.isArray(ecriture.lignes ?? []));
+  return (
+    ["documents", "exercices"].every((liste) => Array.isArray(e[liste] ?? [])) &&
+    ["comptes", "journaux", "fournisseurs"].every((table) => estObjet(e[table] ?? {})) &&
+    Array.isArray(ecritures) &&
+    ecritures.every((ecriture) => estObjet(ecriture) && Array.isArray(ecriture.lignes ?? []))
+  );
 }
 
 // The compact JSON text that the page saves.

@@ -51,7 +51,9 @@ export function lireNomEntreprise(texte) {
 // file systems ignore it.
 function verifierNomLibre(nom, entreprises, idExclu) {
   const cle = nom.normalize("NFC").toLocaleLowerCase("fr");
-  const autre = entreprises.find((e) => e.id !== idExclu && String(e.nom).normalize("NFC").toLocaleLowerCase("fr") === cle);
+  const autre = entreprises.find(
+    (e) => e.id !== idExclu && String(e.nom).normalize("NFC").toLocaleLowerCase("fr") === cle,
+  );
   if (autre) throw new SaisieRefusee(`Un autre dossier s’appelle déjà « ${autre.nom} ».`);
 }
 
@@ -60,7 +62,8 @@ export function lireSiren(texte) {
   const siren = normaliserIdentifiant(texte ?? "");
   if (siren === "") return "";
   if (!/^\d{9}$/.test(siren)) throw new SaisieRefusee("Le numéro SIREN compte 9 chiffres.");
-  if (!sirenValide(siren)) throw new SaisieRefusee(`Le numéro SIREN ${siren} est erroné : sa clé de contrôle ne correspond pas.`);
+  if (!sirenValide(siren))
+    throw new SaisieRefusee(`Le numéro SIREN ${siren} est erroné : sa clé de contrôle ne correspond pas.`);
   return siren;
 }
 
@@ -117,12 +120,14 @@ function formaterJour(dateIso) {
 // Returns the years sorted by their start.
 export function verifierExercices(exercices, ecritures = []) {
   if (exercices.length === 0) throw new SaisieRefusee("Un dossier a au moins un exercice.");
-  const tries = exercices.map(({ debut, cloture }) => ({ debut, cloture }))
+  const tries = exercices
+    .map(({ debut, cloture }) => ({ debut, cloture }))
     .sort((a, b) => (a.debut < b.debut ? -1 : a.debut > b.debut ? 1 : 0));
   for (const [i, { debut, cloture }] of tries.entries()) {
     const d = jourUTC(debut);
     const c = jourUTC(cloture);
-    if (d === null || c === null) throw new SaisieRefusee("Chaque exercice a une date de début et une date de clôture valables.");
+    if (d === null || c === null)
+      throw new SaisieRefusee("Chaque exercice a une date de début et une date de clôture valables.");
     if (cloture < debut) {
       throw new SaisieRefusee(`L’exercice qui commence le ${formaterJour(debut)} se clôt avant d’avoir commencé.`);
     }
@@ -134,7 +139,9 @@ export function verifierExercices(exercices, ecritures = []) {
       throw new SaisieRefusee(`L’exercice qui commence le ${formaterJour(debut)} chevauche le précédent.`);
     }
   }
-  const horsExercice = ecritures.find((e) => e.validation && !tries.some((x) => x.debut <= e.date && e.date <= x.cloture));
+  const horsExercice = ecritures.find(
+    (e) => e.validation && !tries.some((x) => x.debut <= e.date && e.date <= x.cloture),
+  );
   if (horsExercice) {
     throw new SaisieRefusee(
       `L’écriture n° ${horsExercice.numero} du ${formaterJour(horsExercice.date)} ne serait plus dans aucun exercice.`,

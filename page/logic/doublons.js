@@ -10,7 +10,9 @@ const NATURES_FOURNISSEUR = new Set(["achat", "depense"]);
 
 // "F-2025/118" and "f 2025 118" are the same number.
 function cleNumero(numero) {
-  return String(numero ?? "").toUpperCase().replace(/[^A-Z0-9]/g, "");
+  return String(numero ?? "")
+    .toUpperCase()
+    .replace(/[^A-Z0-9]/g, "");
 }
 
 // The amount of a purchase is what it owes the supplier (or paid): all its credits.
@@ -55,13 +57,18 @@ export function doublonsProbables(entreprise, facture) {
           ecriture,
           message: `La facture ${ecriture.piece.ref} de ${tiers} est déjà enregistrée : ${designerEcriture(ecriture)}.`,
         });
-      } else if (facture.date && dateDeFacture(ecriture) === facture.date && Number.isSafeInteger(facture.ttc)
-        && totalCredite(ecriture) === facture.ttc) {
+      } else if (
+        facture.date &&
+        dateDeFacture(ecriture) === facture.date &&
+        Number.isSafeInteger(facture.ttc) &&
+        totalCredite(ecriture) === facture.ttc
+      ) {
         resultats.push({
           motif: "date-montant",
           ecriture,
-          message: `Une facture de ${tiers} du ${francaise(facture.date)} pour ${formaterMontant(facture.ttc)} `
-            + `est déjà enregistrée : ${designerEcriture(ecriture)}.`,
+          message:
+            `Une facture de ${tiers} du ${francaise(facture.date)} pour ${formaterMontant(facture.ttc)} ` +
+            `est déjà enregistrée : ${designerEcriture(ecriture)}.`,
         });
       }
     }

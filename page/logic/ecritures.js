@@ -76,7 +76,9 @@ export function formaterNumero(n) {
 function compteRequis(entreprise, racine, intitule) {
   const compte = trouverCompte(entreprise.comptes, racine);
   if (compte === null) {
-    throw new SaisieRefusee(`Le plan comptable n’a pas de compte ${racine} (${intitule}) : ajoutez-le dans le dossier.`);
+    throw new SaisieRefusee(
+      `Le plan comptable n’a pas de compte ${racine} (${intitule}) : ajoutez-le dans le dossier.`,
+    );
   }
   return compte;
 }
@@ -93,7 +95,9 @@ function journalTresorerie(entreprise, compte) {
 }
 
 function texte(valeur) {
-  return String(valeur ?? "").replace(/\s+/g, " ").trim();
+  return String(valeur ?? "")
+    .replace(/\s+/g, " ")
+    .trim();
 }
 
 function lirePiece(piece, date) {
@@ -172,7 +176,8 @@ function lignesParCompte(ventilation, sens, montantDe) {
 function lignesTva(ventilation, compte, sens, libelle) {
   const parTaux = new Map();
   for (const v of ventilation) parTaux.set(v.taux, ajouter(parTaux.get(v.taux) ?? 0, v.tva));
-  return [...parTaux].filter(([, m]) => m > 0)
+  return [...parTaux]
+    .filter(([, m]) => m > 0)
     .map(([taux, m]) => ligne(compte, sens, m, `${libelle} — TVA ${formaterTaux(taux).replace("\u00A0", " ")}`));
 }
 
@@ -199,7 +204,14 @@ function debitsAchat(saisie, libelle) {
   const ventilation = ventiler(saisie, compteCharge);
   const franchise = entreprise.tva === "franchise";
   const charges = lignesParCompte(ventilation, "debit", (v) => (franchise ? v.ttc : v.ht));
-  const tva = franchise ? [] : lignesTva(ventilation, compteRequis(entreprise, COMPTES_USUELS.tvaDeductible, "TVA déductible"), "debit", libelle);
+  const tva = franchise
+    ? []
+    : lignesTva(
+        ventilation,
+        compteRequis(entreprise, COMPTES_USUELS.tvaDeductible, "TVA déductible"),
+        "debit",
+        libelle,
+      );
   return { lignes: [...charges, ...tva], ttc: total(ventilation, "ttc") };
 }
 
@@ -208,7 +220,10 @@ export function ecritureAchat(saisie) {
   const { entreprise } = saisie;
   const ecriture = entete("achat", saisie, fournisseur, "AC");
   const { lignes, ttc } = debitsAchat(saisie, ecriture.libelle);
-  ecriture.lignes = [...lignes, ligne(compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs"), "credit", ttc)];
+  ecriture.lignes = [
+    ...lignes,
+    ligne(compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs"), "credit", ttc),
+  ];
   if (saisie.reglement) ecriture.reglement = verifierReglement(saisie.reglement);
   return ecriture;
 }
@@ -239,7 +254,12 @@ export function ecritureVente(saisie) {
   ecriture.lignes = [
     ligne(debit, "debit", total(ventilation, "ttc")),
     ...lignesParCompte(ventilation, "credit", (v) => v.ht),
-    ...lignesTva(ventilation, compteRequis(entreprise, COMPTES_USUELS.tvaCollectee, "TVA collectée"), "credit", ecriture.libelle),
+    ...lignesTva(
+      ventilation,
+      compteRequis(entreprise, COMPTES_USUELS.tvaCollectee, "TVA collectée"),
+      "credit",
+      ecriture.libelle,
+    ),
   ];
   if (saisie.reglement) ecriture.reglement = saisie.reglement;
   return ecriture;
@@ -260,7 +280,12 @@ export function ecritureEncaissement(saisie) {
 }
 
 export function ecritureLibre(saisie) {
-  const ecriture = entete("libre", { ...saisie, libelle: texte(saisie.libelle) || "Écriture diverse" }, texte(saisie.tiers), saisie.journal);
+  const ecriture = entete(
+    "libre",
+    { ...saisie, libelle: texte(saisie.libelle) || "Écriture diverse" },
+    texte(saisie.tiers),
+    saisie.journal,
+  );
   ecriture.lignes = (saisie.lignes ?? []).map((l) => {
     const copie = { compte: l.compte };
     if (l.debit) copie.debit = l.debit;
@@ -328,7 +353,9 @@ function indexDe(entreprise, id) {
 function refuserSiValidee(entreprise, id) {
   const i = indexDe(entreprise, id);
   if (i >= 0 && entreprise.ecritures[i].validation) {
-    throw new SaisieRefusee(`L’écriture n° ${entreprise.ecritures[i].numero} est validée : elle ne peut plus être modifiée ni supprimée.`);
+    throw new SaisieRefusee(
+      `L’écriture n° ${entreprise.ecritures[i].numero} est validée : elle ne peut plus être modifiée ni supprimée.`,
+    );
   }
   return i;
 }
@@ -362,9 +389,12 @@ export function validerEcriture(entreprise, ecriture, aujourdhui) {
   verifierEcriture(entreprise, ecriture);
   if (exerciceDe(entreprise, ecriture.date) === null) {
     const [a, m, j] = ecriture.date.split("-");
-    throw new SaisieRefusee(`Le ${j}/${m}/${a} n’est dans aucun exercice du dossier : ajoutez l’exercice avant de valider.`);
+    throw new SaisieRefusee(
+      `Le ${j}/${m}/${a} n’est dans aucun exercice du dossier : ajoutez l’exercice avant de valider.`,
+    );
   }
-  const suivant = Number.isSafeInteger(entreprise.prochainNumero) && entreprise.prochainNumero > 0 ? entreprise.prochainNumero : 1;
+  const suivant =
+    Number.isSafeInteger(entreprise.prochainNumero) && entreprise.prochainNumero > 0 ? entreprise.prochainNumero : 1;
   const numero = formaterNumero(suivant);
   // A number given twice would break the sequence that the legal export relies on.
   if (entreprise.ecritures.some((e) => e.numero === numero)) {

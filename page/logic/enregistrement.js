@@ -22,7 +22,9 @@ export class FileDeSauvegarde {
       this.aRefaire = true;
       return this.enCours.then(() => (this.modifie ? this.demander() : undefined));
     }
-    this.enCours = this.boucle().finally(() => { this.enCours = null; });
+    this.enCours = this.boucle().finally(() => {
+      this.enCours = null;
+    });
     return this.enCours;
   }
 

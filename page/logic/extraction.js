@@ -7,7 +7,8 @@ import { ibanValide, normaliserIban, normaliserIdentifiant, siretValide } from "
 import { aplatir, dessous, plusBasDansLeDocument, reference, suiteDeLigne } from "./mots.js";
 
 // An amount with its cents, not followed by a percent sign (a VAT rate is not an amount).
-const MOTIF_MONTANT = /[-\u2212]?\d{1,3}(?:[ \u00A0\u202F.]\d{3})*[.,]\d{2}(?!\d)(?!\s*%)|[-\u2212]?\d+[.,]\d{2}(?!\d)(?!\s*%)/g;
+const MOTIF_MONTANT =
+  /[-\u2212]?\d{1,3}(?:[ \u00A0\u202F.]\d{3})*[.,]\d{2}(?!\d)(?!\s*%)|[-\u2212]?\d+[.,]\d{2}(?!\d)(?!\s*%)/g;
 const MOTIF_IBAN = /[A-Z]{2}\d{2}(?:[ \u00A0]?[A-Z0-9]){11,32}/g;
 const MOTIF_SIRET = /(?<!\d)\d{3}[ \u00A0.]?\d{3}[ \u00A0.]?\d{3}[ \u00A0.]?\d{5}(?!\d)/g;
 const MOTIF_NUMERO = /^[A-Z0-9][A-Z0-9\-/_.]*\d[A-Z0-9\-/_.]*/i;
@@ -16,10 +17,18 @@ const MOTIF_NUMERO = /^[A-Z0-9][A-Z0-9\-/_.]*\d[A-Z0-9\-/_.]*/i;
 const ETIQUETTES = {
   ttc: [/net\s*[àa]\s*payer|total\s*t\.?t\.?c\.?|montant\s*t\.?t\.?c\.?|total\s*[àa]\s*payer/i, /\bt\.?t\.?c\b\.?/i],
   ht: [/total\s*h\.?t\b\.?|montant\s*h\.?t\b\.?|total\s*hors\s*taxes?/i, /sous[- ]total|\bh\.?t\b\.?/i],
-  tva: [/total\s*t\.?v\.?a\b\.?|montant\s*(de\s*la\s*)?t\.?v\.?a\b\.?/i, /\bt\.?v\.?a\b\.?(?!\s*intra)(?![^\d]*(?:FR)?\s*\d{2}\s*\d{9})/i],
-  numero: [/(?:facture|invoice)\s*(?:n\s*[°ºo]|num[ée]ro|#)\s*:?|n\s*[°º]\s*(?:de\s*)?facture\s*:?|num[ée]ro\s*(?:de\s*)?facture\s*:?/i,
-    /r[ée]f[ée]rence\s*:?|\bfacture\s*:/i],
-  date: [/date\s*(?:de\s*(?:la\s*)?facture|d['’]\s*[ée]mission|de\s*facturation)?\s*:?|facture\s*(?:n\s*[°º].*?)?\bdu\b/i, /\ble\b/i],
+  tva: [
+    /total\s*t\.?v\.?a\b\.?|montant\s*(de\s*la\s*)?t\.?v\.?a\b\.?/i,
+    /\bt\.?v\.?a\b\.?(?!\s*intra)(?![^\d]*(?:FR)?\s*\d{2}\s*\d{9})/i,
+  ],
+  numero: [
+    /(?:facture|invoice)\s*(?:n\s*[°ºo]|num[ée]ro|#)\s*:?|n\s*[°º]\s*(?:de\s*)?facture\s*:?|num[ée]ro\s*(?:de\s*)?facture\s*:?/i,
+    /r[ée]f[ée]rence\s*:?|\bfacture\s*:/i,
+  ],
+  date: [
+    /date\s*(?:de\s*(?:la\s*)?facture|d['’]\s*[ée]mission|de\s*facturation)?\s*:?|facture\s*(?:n\s*[°º].*?)?\bdu\b/i,
+    /\ble\b/i,
+  ],
   siret: [/siret\s*:?/i],
 };
 
@@ -31,11 +40,16 @@ function tousLesMotifs(texte, motif) {
 
 const LECTEURS = {
   montant: (texte) => {
-    const montants = tousLesMotifs(texte, MOTIF_MONTANT).map(lireMontant).filter((v) => v !== null);
+    const montants = tousLesMotifs(texte, MOTIF_MONTANT)
+      .map(lireMontant)
+      .filter((v) => v !== null);
     return montants.length ? montants[montants.length - 1] : null;
   },
   numero: (texte) => MOTIF_NUMERO.exec(texte.replace(/^[\s:°º#.-]+/, ""))?.[0] ?? null,
-  date: (texte) => tousLesMotifs(texte, MOTIF_DATE_DANS_TEXTE).map(lireDate).find((d) => d !== null) ?? null,
+  date: (texte) =>
+    tousLesMotifs(texte, MOTIF_DATE_DANS_TEXTE)
+      .map(lireDate)
+      .find((d) => d !== null) ?? null,
   siret: (texte) => tousLesMotifs(texte, MOTIF_SIRET).map(normaliserIdentifiant).find(siretValide) ?? null,
 };
 
@@ -76,7 +90,12 @@ function premierDansLeTexte(mots, lire) {
   for (const mot of [...mots].sort(plusBasDansLeDocument)) {
     const suite = [mot, ...suiteDeLigne(mots, mot)];
     for (let n = 1; n <= suite.length; n += 1) {
-      const valeur = lire(suite.slice(0, n).map((m) => m.t).join(" "));
+      const valeur = lire(
+        suite
+          .slice(0, n)
+          .map((m) => m.t)
+          .join(" "),
+      );
       if (valeur !== null) return { valeur, mots: suite.slice(0, n).map(reference) };
     }
   }
@@ -105,8 +124,8 @@ function completerTotaux(totaux) {
 
 // Whole words only: "ape" must not strike "PAPETERIE".
 const MOTS_QUI_NE_NOMMENT_PAS = new RegExp(
-  "(?<![\\p{L}\\d])(?:facture|devis|avoir|date|[ée]ch[ée]ance|page|client|t[ée]l|fax|e-?mail|www|http|siret|siren|iban|bic|tva|"
-    + "total|adresse|rue|avenue|bd|boulevard|chemin|cedex|\\d{5}|n\\s*[°º]|capital|rcs|naf|ape)(?![\\p{L}\\d])|@",
+  "(?<![\\p{L}\\d])(?:facture|devis|avoir|date|[ée]ch[ée]ance|page|client|t[ée]l|fax|e-?mail|www|http|siret|siren|iban|bic|tva|" +
+    "total|adresse|rue|avenue|bd|boulevard|chemin|cedex|\\d{5}|n\\s*[°º]|capital|rcs|naf|ape)(?![\\p{L}\\d])|@",
   "iu",
 );
 const FORME_SOCIALE = /\b(sarl|sas|sasu|eurl|sa|snc|sci|scop|selarl|ei|eirl)\b/i;

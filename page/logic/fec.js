@@ -32,9 +32,24 @@ import { sirenValide, normaliserIdentifiant } from "./identifiants.js";
 import { formaterDecimal } from "./formats.js";
 
 export const COLONNES_FEC = Object.freeze([
-  "JournalCode", "JournalLib", "EcritureNum", "EcritureDate", "CompteNum", "CompteLib",
-  "CompAuxNum", "CompAuxLib", "PieceRef", "PieceDate", "EcritureLib", "Debit", "Credit",
-  "EcritureLet", "DateLet", "ValidDate", "Montantdevise", "Idevise",
+  "JournalCode",
+  "JournalLib",
+  "EcritureNum",
+  "EcritureDate",
+  "CompteNum",
+  "CompteLib",
+  "CompAuxNum",
+  "CompAuxLib",
+  "PieceRef",
+  "PieceDate",
+  "EcritureLib",
+  "Debit",
+  "Credit",
+  "EcritureLet",
+  "DateLet",
+  "ValidDate",
+  "Montantdevise",
+  "Idevise",
 ]);
 
 const SEPARATEUR = "\t";
@@ -44,7 +59,11 @@ export class ExportRefuse extends Error {}
 
 // A tab or a line break inside a text would shift the columns.
 function texte(valeur) {
-  return valeur === undefined || valeur === null ? "" : String(valeur).replace(/[\t\r\n]+/g, " ").trim();
+  return valeur === undefined || valeur === null
+    ? ""
+    : String(valeur)
+        .replace(/[\t\r\n]+/g, " ")
+        .trim();
 }
 
 function montant(valeur, ecriture) {
@@ -57,8 +76,10 @@ function montant(valeur, ecriture) {
 
 function verifierEcriture(ecriture, entreprise) {
   if (!ecriture.validation) {
-    throw new ExportRefuse(`L’écriture du ${formaterDateFrancaise(ecriture.date)} « ${texte(ecriture.libelle)} » `
-      + "n’est pas validée : validez-la avant d’exporter le FEC.");
+    throw new ExportRefuse(
+      `L’écriture du ${formaterDateFrancaise(ecriture.date)} « ${texte(ecriture.libelle)} » ` +
+        "n’est pas validée : validez-la avant d’exporter le FEC.",
+    );
   }
   if (!texte(ecriture.numero)) throw new ExportRefuse("Une écriture validée n’a pas de numéro.");
   if (!(ecriture.journal in entreprise.journaux)) {
@@ -71,7 +92,7 @@ function verifierEcriture(ecriture, entreprise) {
     if (!(ligne.compte in entreprise.comptes)) {
       throw new ExportRefuse(`Le compte ${ligne.compte} de l’écriture ${ecriture.numero} n’a pas d’intitulé.`);
     }
-    if ((montant(ligne.debit, ecriture) > 0) === (montant(ligne.credit, ecriture) > 0)) {
+    if (montant(ligne.debit, ecriture) > 0 === montant(ligne.credit, ecriture) > 0) {
       throw new ExportRefuse(`Chaque ligne de l’écriture ${ecriture.numero} doit avoir un débit ou un crédit.`);
     }
   }
@@ -100,7 +121,9 @@ function ligneFEC(ecriture, ligne, entreprise) {
     formaterAAAAMMJJ(ecriture.validation),
     ligne.devise ? formaterDecimal(ligne.devise.montant) : "",
     ligne.devise?.code,
-  ].map(texte).join(SEPARATEUR);
+  ]
+    .map(texte)
+    .join(SEPARATEUR);
 }
 
 export function nomFichierFEC(siren, exercice) {

@@ -56,7 +56,10 @@ const GENRES = [
 ];
 
 function reconnaitre(type, nom) {
-  const propre = String(type ?? "").toLowerCase().split(";")[0].trim();
+  const propre = String(type ?? "")
+    .toLowerCase()
+    .split(";")[0]
+    .trim();
   const parType = GENRES.find((g) => g.motif.test(propre));
   if (parType) return parType;
   const extension = /\.([a-z0-9]+)$/i.exec(String(nom ?? ""))?.[1]?.toLowerCase();

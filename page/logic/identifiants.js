@@ -57,11 +57,25 @@ export function numeroTvaIntracom(siren) {
 // Lengths of the countries whose accounts French companies meet most; other countries are
 // accepted from 15 to 34 characters, the limits of the format.
 const LONGUEURS_IBAN = Object.freeze({
-  FR: 27, MC: 27, IT: 27, DE: 22, GB: 22, BE: 16, NL: 18, LU: 20, CH: 21, ES: 24, PT: 25, AT: 20, IE: 22,
+  FR: 27,
+  MC: 27,
+  IT: 27,
+  DE: 22,
+  GB: 22,
+  BE: 16,
+  NL: 18,
+  LU: 20,
+  CH: 21,
+  ES: 24,
+  PT: 25,
+  AT: 20,
+  IE: 22,
 });
 
 export function normaliserIban(texte) {
-  return String(texte).replace(/[\s\u00A0\u202F\-]/g, "").toUpperCase();
+  return String(texte)
+    .replace(/[\s\u00A0\u202F\-]/g, "")
+    .toUpperCase();
 }
 
 // The remainder of the rearranged IBAN by 97, read a few digits at a time to stay in safe integers.

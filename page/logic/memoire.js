@@ -14,7 +14,21 @@ import { reference } from "./mots.js";
 import { sansAccents } from "./accents.js";
 
 // Legal forms say nothing of who the supplier is: "Martin SARL" and "MARTIN" are one supplier.
-const FORMES_SOCIALES = new Set(["sarl", "sas", "sasu", "eurl", "sa", "snc", "sci", "scop", "selarl", "ei", "eirl", "scp", "sca"]);
+const FORMES_SOCIALES = new Set([
+  "sarl",
+  "sas",
+  "sasu",
+  "eurl",
+  "sa",
+  "snc",
+  "sci",
+  "scop",
+  "selarl",
+  "ei",
+  "eirl",
+  "scp",
+  "sca",
+]);
 
 // "Papeterie Martin S.A.R.L." → "papeterie-martin"; "" when nothing is left.
 export function cleFournisseur(nom) {
@@ -78,7 +92,10 @@ export function reconnaitreFournisseur(fournisseurs, mots, tailles) {
   const connus = new Map(fiches);
   for (const mot of mots.filter((m) => m.page === 0)) {
     const groupe = groupeDe(mots, mot);
-    for (const [texte, lesMots] of [[mot.t, [mot]], [texteDuGroupe(groupe), groupe]]) {
+    for (const [texte, lesMots] of [
+      [mot.t, [mot]],
+      [texteDuGroupe(groupe), groupe],
+    ]) {
       const cle = cleFournisseur(texte);
       if (connus.has(cle)) return { cle, fiche: connus.get(cle), mots: lesMots.map(reference) };
     }

@@ -45,8 +45,10 @@ function jourUtc(texte) {
 export function phraseFraicheur(derniere, aujourdhui, seuil = JOURS_SANS_VERIFICATION) {
   const jours = Math.round((jourUtc(aujourdhui) - jourUtc(derniere)) / 86400000);
   if (!Number.isFinite(jours) || jours <= seuil) return "";
-  return `Aucune recherche de mise à jour n’a réussi depuis le ${formaterDateFrancaise(derniere)}, il y a ${jours} jours. ` +
-    "Si la recherche échoue encore, téléchargez la dernière version sur le site de Tessane.";
+  return (
+    `Aucune recherche de mise à jour n’a réussi depuis le ${formaterDateFrancaise(derniere)}, il y a ${jours} jours. ` +
+    "Si la recherche échoue encore, téléchargez la dernière version sur le site de Tessane."
+  );
 }
 
 // The sentence shown once the installation has succeeded, just before the application restarts.

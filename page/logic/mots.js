@@ -4,9 +4,18 @@
 
 // Flattens the page records into one list of words that remember where they came from.
 export function aplatir(pages) {
-  return pages.flatMap((page, numero) => (page.mots ?? []).map((m, indice) => ({
-    t: String(m.t ?? ""), x: m.x, y: m.y, dx: m.dx, dy: m.dy, h: m.h, page: numero, indice,
-  })));
+  return pages.flatMap((page, numero) =>
+    (page.mots ?? []).map((m, indice) => ({
+      t: String(m.t ?? ""),
+      x: m.x,
+      y: m.y,
+      dx: m.dx,
+      dy: m.dy,
+      h: m.h,
+      page: numero,
+      indice,
+    })),
+  );
 }
 
 export function reference(mot) {
@@ -32,10 +41,12 @@ export function suiteDeLigne(mots, mot) {
 export function dessous(mots, mot) {
   const gauche = mot.x - Math.abs(mot.dx) / 2;
   const droite = mot.x + Math.abs(mot.dx) / 2;
-  return mots
-    .filter((m) => m.page === mot.page && m.y > mot.y + mot.h / 2 && m.y - mot.y < 2.5 * Math.max(mot.h, m.h))
-    .filter((m) => m.x + Math.abs(m.dx) / 2 >= gauche && m.x - Math.abs(m.dx) / 2 <= droite)
-    .sort((a, b) => a.y - b.y)[0] ?? null;
+  return (
+    mots
+      .filter((m) => m.page === mot.page && m.y > mot.y + mot.h / 2 && m.y - mot.y < 2.5 * Math.max(mot.h, m.h))
+      .filter((m) => m.x + Math.abs(m.dx) / 2 >= gauche && m.x - Math.abs(m.dx) / 2 <= droite)
+      .sort((a, b) => a.y - b.y)[0] ?? null
+  );
 }
 
 // Reading order: page, then top to bottom.

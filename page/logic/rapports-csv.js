@@ -6,7 +6,7 @@ import { formaterDateFrancaise } from "./dates.js";
 import { MENTION_FRANCHISE, nomDuResultat, soldes } from "./rapports.js";
 
 function date(iso) {
-  return /^\d{4}-\d{2}-\d{2}$/.test(iso ?? "") ? formaterDateFrancaise(iso) : iso ?? "";
+  return /^\d{4}-\d{2}-\d{2}$/.test(iso ?? "") ? formaterDateFrancaise(iso) : (iso ?? "");
 }
 
 function siPresent(centimes) {
@@ -15,28 +15,88 @@ function siPresent(centimes) {
 
 // entrees: those of journal(), possibly filtered; intitules: the company's account titles.
 export function lignesJournal(entrees, intitules = {}) {
-  const lignes = [["Date", "Numéro", "Journal", "Pièce", "Libellé de l’écriture", "Compte", "Intitulé du compte",
-    "Libellé de la ligne", "Débit", "Crédit", "État"]];
+  const lignes = [
+    [
+      "Date",
+      "Numéro",
+      "Journal",
+      "Pièce",
+      "Libellé de l’écriture",
+      "Compte",
+      "Intitulé du compte",
+      "Libellé de la ligne",
+      "Débit",
+      "Crédit",
+      "État",
+    ],
+  ];
   for (const { ecriture: e, brouillon } of entrees) {
     for (const l of e.lignes ?? []) {
-      lignes.push([date(e.date), e.numero ?? "", e.journal ?? "", e.piece?.ref ?? "", e.libelle ?? "", l.compte,
-        intitules[l.compte] ?? "", l.libelle ?? "", siPresent(l.debit), siPresent(l.credit), brouillon ? "Brouillon" : "Validée"]);
+      lignes.push([
+        date(e.date),
+        e.numero ?? "",
+        e.journal ?? "",
+        e.piece?.ref ?? "",
+        e.libelle ?? "",
+        l.compte,
+        intitules[l.compte] ?? "",
+        l.libelle ?? "",
+        siPresent(l.debit),
+        siPresent(l.credit),
+        brouillon ? "Brouillon" : "Validée",
+      ]);
     }
   }
   return lignes;
 }
 
 export function lignesGrandLivre(livre) {
-  const lignes = [["Compte", "Intitulé", "Date", "Numéro", "Journal", "Pièce", "Libellé", "Débit", "Crédit",
-    "Solde débiteur", "Solde créditeur"]];
+  const lignes = [
+    [
+      "Compte",
+      "Intitulé",
+      "Date",
+      "Numéro",
+      "Journal",
+      "Pièce",
+      "Libellé",
+      "Débit",
+      "Crédit",
+      "Solde débiteur",
+      "Solde créditeur",
+    ],
+  ];
   for (const c of livre.comptes) {
     for (const l of c.lignes) {
       const { soldeDebiteur, soldeCrediteur } = soldes(l.solde, 0);
-      lignes.push([c.compte, c.intitule, date(l.ecriture.date), l.ecriture.numero ?? "", l.ecriture.journal ?? "",
-        l.ecriture.piece?.ref ?? "", l.libelle, siPresent(l.debit), siPresent(l.credit), soldeDebiteur, soldeCrediteur]);
+      lignes.push([
+        c.compte,
+        c.intitule,
+        date(l.ecriture.date),
+        l.ecriture.numero ?? "",
+        l.ecriture.journal ?? "",
+        l.ecriture.piece?.ref ?? "",
+        l.libelle,
+        siPresent(l.debit),
+        siPresent(l.credit),
+        soldeDebiteur,
+        soldeCrediteur,
+      ]);
     }
     const { soldeDebiteur, soldeCrediteur } = soldes(c.debit, c.credit);
-    lignes.push([c.compte, c.intitule, "", "", "", "", `Total du compte ${c.compte}`, c.debit, c.credit, soldeDebiteur, soldeCrediteur]);
+    lignes.push([
+      c.compte,
+      c.intitule,
+      "",
+      "",
+      "",
+      "",
+      `Total du compte ${c.compte}`,
+      c.debit,
+      c.credit,
+      soldeDebiteur,
+      soldeCrediteur,
+    ]);
   }
   lignes.push(["", "", "", "", "", "", "Total général", livre.debit, livre.credit, null, null]);
   return lignes;
@@ -53,8 +113,10 @@ export function lignesBalance(b) {
 export function lignesResultat(resultat, regime) {
   const lignes = [["Catégorie", "Rubrique", "Compte", "Intitulé", "Montant"]];
   for (const s of resultat.sections) {
-    for (const [categorie, rubriques, total] of [[s.titreCharges, s.charges, s.totalCharges],
-      [s.titreProduits, s.produits, s.totalProduits]]) {
+    for (const [categorie, rubriques, total] of [
+      [s.titreCharges, s.charges, s.totalCharges],
+      [s.titreProduits, s.produits, s.totalProduits],
+    ]) {
       if (rubriques.length === 0) continue;
       for (const r of rubriques) {
         for (const c of r.comptes) lignes.push([categorie, `${r.code} ${r.titre}`, c.compte, c.intitule, c.montant]);
@@ -66,15 +128,28 @@ export function lignesResultat(resultat, regime) {
   }
   lignes.push(["Total des charges", "", "", "", resultat.totalCharges]);
   lignes.push(["Total des produits", "", "", "", resultat.totalProduits]);
-  lignes.push([`Résultat de l’exercice (${nomDuResultat(resultat.resultat, regime).toLowerCase()})`, "", "", "", resultat.resultat]);
+  lignes.push([
+    `Résultat de l’exercice (${nomDuResultat(resultat.resultat, regime).toLowerCase()})`,
+    "",
+    "",
+    "",
+    resultat.resultat,
+  ]);
   return lignes;
 }
 
 export function lignesTVA(synthese) {
   if (synthese.franchise) return [[`${MENTION_FRANCHISE} : aucune TVA n’est facturée ni déduite.`]];
   const lignes = [["Période", "Du", "Au", "TVA collectée", "TVA déductible", "TVA due", "Crédit de TVA"]];
-  const ligne = (titre, du, au, p) => [titre, du, au, p.collectee, p.deductible,
-    p.solde > 0 ? p.solde : 0, p.solde < 0 ? -p.solde : 0];
+  const ligne = (titre, du, au, p) => [
+    titre,
+    du,
+    au,
+    p.collectee,
+    p.deductible,
+    p.solde > 0 ? p.solde : 0,
+    p.solde < 0 ? -p.solde : 0,
+  ];
   for (const p of synthese.periodes) lignes.push(ligne(p.titre, date(p.debut), date(p.fin), p));
   lignes.push(ligne("Total de l’exercice", "", "", synthese.totaux));
   return lignes;

@@ -29,7 +29,10 @@ export function exercicesProposes(entreprise) {
   if (definis.length > 0) return { exercices: definis, calendaires: false };
   const annees = new Set();
   for (const e of entreprise.ecritures ?? []) if (DATE_ISO.test(e.date)) annees.add(e.date.slice(0, 4));
-  const exercices = [...annees].sort().reverse().map((a) => ({ debut: `${a}-01-01`, cloture: `${a}-12-31` }));
+  const exercices = [...annees]
+    .sort()
+    .reverse()
+    .map((a) => ({ debut: `${a}-01-01`, cloture: `${a}-12-31` }));
   return { exercices, calendaires: true };
 }
 
@@ -61,7 +64,9 @@ export function brouillonsDeLExercice(entreprise, exercice) {
 function cleNumero(numero) {
   if (numero === undefined || numero === null || numero === "") return "\uFFFF";
   const texte = String(numero);
-  return /^\d+$/.test(texte) ? texte.padStart(15, "0") : texte.replace(/\d+/g, (chiffres) => chiffres.padStart(15, "0"));
+  return /^\d+$/.test(texte)
+    ? texte.padStart(15, "0")
+    : texte.replace(/\d+/g, (chiffres) => chiffres.padStart(15, "0"));
 }
 
 // By date, then number, keeping the given order among equals.
@@ -130,7 +135,13 @@ export function grandLivre(entreprise, exercice, { avecBrouillons = false } = {}
       debit = ajouter(debit, ligne.debit ?? 0);
       credit = ajouter(credit, ligne.credit ?? 0);
       solde = soustraire(ajouter(solde, ligne.debit ?? 0), ligne.credit ?? 0);
-      return { ecriture, libelle: ligne.libelle ?? ecriture.libelle ?? "", debit: ligne.debit ?? 0, credit: ligne.credit ?? 0, solde };
+      return {
+        ecriture,
+        libelle: ligne.libelle ?? ecriture.libelle ?? "",
+        debit: ligne.debit ?? 0,
+        credit: ligne.credit ?? 0,
+        solde,
+      };
     });
     debitTotal = ajouter(debitTotal, debit);
     creditTotal = ajouter(creditTotal, credit);
@@ -175,10 +186,30 @@ export function balance(entreprise, exercice, { avecBrouillons = false } = {}) {
 // ——— Income statement ———
 
 const SECTIONS_RESULTAT = Object.freeze([
-  { id: "exploitation", titreCharges: "Charges d’exploitation", titreProduits: "Produits d’exploitation", titreResultat: "Résultat d’exploitation" },
-  { id: "financier", titreCharges: "Charges financières", titreProduits: "Produits financiers", titreResultat: "Résultat financier" },
-  { id: "exceptionnel", titreCharges: "Charges exceptionnelles", titreProduits: "Produits exceptionnels", titreResultat: "Résultat exceptionnel" },
-  { id: "impots", titreCharges: "Participation des salariés et impôts sur les bénéfices", titreProduits: "", titreResultat: "" },
+  {
+    id: "exploitation",
+    titreCharges: "Charges d’exploitation",
+    titreProduits: "Produits d’exploitation",
+    titreResultat: "Résultat d’exploitation",
+  },
+  {
+    id: "financier",
+    titreCharges: "Charges financières",
+    titreProduits: "Produits financiers",
+    titreResultat: "Résultat financier",
+  },
+  {
+    id: "exceptionnel",
+    titreCharges: "Charges exceptionnelles",
+    titreProduits: "Produits exceptionnels",
+    titreResultat: "Résultat exceptionnel",
+  },
+  {
+    id: "impots",
+    titreCharges: "Participation des salariés et impôts sur les bénéfices",
+    titreProduits: "",
+    titreResultat: "",
+  },
 ]);
 
 const DOTATIONS = "Dotations aux amortissements, dépréciations et provisions";
@@ -216,8 +247,10 @@ const RUBRIQUES = [
 ].map(([code, titre, section]) => ({ code, titre, section }));
 
 function rubriqueDe(compte) {
-  return RUBRIQUES.find((r) => compte.startsWith(r.code) && r.code.length === 3)
-    ?? RUBRIQUES.find((r) => compte.startsWith(r.code));
+  return (
+    RUBRIQUES.find((r) => compte.startsWith(r.code) && r.code.length === 3) ??
+    RUBRIQUES.find((r) => compte.startsWith(r.code))
+  );
 }
 
 // Charges are debit − credit, products credit − debit, result = products − charges.
@@ -234,7 +267,8 @@ export function compteDeResultat(entreprise, exercice, { avecBrouillons = false 
     const { debit, credit } = parCompte.get(compte);
     const montant = compte.startsWith("6") ? soustraire(debit, credit) : soustraire(credit, debit);
     const modele = rubriqueDe(compte);
-    if (!parRubrique.has(modele)) parRubrique.set(modele, { code: modele.code, titre: modele.titre, comptes: [], total: 0 });
+    if (!parRubrique.has(modele))
+      parRubrique.set(modele, { code: modele.code, titre: modele.titre, comptes: [], total: 0 });
     const rubrique = parRubrique.get(modele);
     rubrique.comptes.push({ compte, intitule: intitules[compte] ?? "", montant });
     rubrique.total = ajouter(rubrique.total, montant);
@@ -243,13 +277,21 @@ export function compteDeResultat(entreprise, exercice, { avecBrouillons = false 
   const sections = [];
   for (const s of SECTIONS_RESULTAT) {
     const rubriques = RUBRIQUES.filter((r) => r.section === s.id && parRubrique.has(r))
-      .sort((a, b) => comparerComptes(a.code, b.code)).map((r) => parRubrique.get(r));
+      .sort((a, b) => comparerComptes(a.code, b.code))
+      .map((r) => parRubrique.get(r));
     if (rubriques.length === 0) continue;
     const charges = rubriques.filter((r) => r.code.startsWith("6"));
     const produits = rubriques.filter((r) => r.code.startsWith("7"));
     const totalCharges = somme(charges);
     const totalProduits = somme(produits);
-    sections.push({ ...s, charges, produits, totalCharges, totalProduits, resultat: soustraire(totalProduits, totalCharges) });
+    sections.push({
+      ...s,
+      charges,
+      produits,
+      totalCharges,
+      totalProduits,
+      resultat: soustraire(totalProduits, totalCharges),
+    });
   }
   const totalCharges = sections.reduce((t, s) => ajouter(t, s.totalCharges), 0);
   const totalProduits = sections.reduce((t, s) => ajouter(t, s.totalProduits), 0);
@@ -271,8 +313,20 @@ const DEDUCTIBLE = "4456";
 // summary, which would otherwise show the settled VAT as undone.
 const REGLEMENT = ["4455", "44567", "44583"];
 
-const NOMS_MOIS = ["Janvier", "Février", "Mars", "Avril", "Mai", "Juin", "Juillet", "Août", "Septembre",
-  "Octobre", "Novembre", "Décembre"];
+const NOMS_MOIS = [
+  "Janvier",
+  "Février",
+  "Mars",
+  "Avril",
+  "Mai",
+  "Juin",
+  "Juillet",
+  "Août",
+  "Septembre",
+  "Octobre",
+  "Novembre",
+  "Décembre",
+];
 
 // The monthly return of the normal regime, the quarterly summary of the simplified one.
 function periodicite(regimeTVA) {
@@ -289,16 +343,20 @@ function periodeDe(date, par) {
   const mois = Number(date.slice(5, 7));
   if (par === "mois") {
     return {
-      id: date.slice(0, 7), titre: `${NOMS_MOIS[mois - 1]} ${annee}`,
-      debut: `${date.slice(0, 7)}-01`, fin: `${date.slice(0, 7)}-${dernierJour(annee, mois)}`,
+      id: date.slice(0, 7),
+      titre: `${NOMS_MOIS[mois - 1]} ${annee}`,
+      debut: `${date.slice(0, 7)}-01`,
+      fin: `${date.slice(0, 7)}-${dernierJour(annee, mois)}`,
     };
   }
   const t = Math.ceil(mois / 3);
   const premier = deuxChiffres(3 * t - 2);
   const dernier = deuxChiffres(3 * t);
   return {
-    id: `${annee}-T${t}`, titre: `${t === 1 ? "1er" : `${t}e`} trimestre ${annee}`,
-    debut: `${annee}-${premier}-01`, fin: `${annee}-${dernier}-${dernierJour(annee, 3 * t)}`,
+    id: `${annee}-T${t}`,
+    titre: `${t === 1 ? "1er" : `${t}e`} trimestre ${annee}`,
+    debut: `${annee}-${premier}-01`,
+    fin: `${annee}-${dernier}-${dernierJour(annee, 3 * t)}`,
   };
 }
 
@@ -313,7 +371,10 @@ export function periodesDe(exercice, par) {
     const periode = periodeDe(date, par);
     if (periodes.at(-1)?.id !== periode.id) periodes.push(periode);
     mois += 1;
-    if (mois > 12) { mois = 1; annee += 1; }
+    if (mois > 12) {
+      mois = 1;
+      annee += 1;
+    }
   }
   return periodes;
 }

@@ -12,7 +12,6 @@ import { sansAccents } from "./accents.js";
 import { NATURES, totauxEcriture } from "./ecritures.js";
 import { formaterDecimal } from "./formats.js";
 
-
 // Each non-ASCII character met, simplified once: a few dozen kinds in French texts.
 const SIMPLIFIES = new Map();
 
@@ -28,7 +27,9 @@ function simplifier(caractere) {
 // Lower case, without accents, every kind of space as a plain one.
 export function normaliserRecherche(texte) {
   // eslint-disable-next-line no-control-regex
-  return String(texte).toLowerCase().replace(/[^\x00-\x7F]/g, simplifier);
+  return String(texte)
+    .toLowerCase()
+    .replace(/[^\x00-\x7F]/g, simplifier);
 }
 
 function montantRecherche(centimes) {
@@ -54,8 +55,16 @@ export function texteRecherche(ecriture) {
   let texte = textes.get(ecriture);
   if (texte !== undefined) return texte;
   const e = ecriture;
-  const parties = [e.numero ?? "", e.validation ? "" : "brouillon", dateRecherche(e.date), e.journal ?? "",
-    NATURES[e.nature] ?? "", e.piece?.ref ?? "", e.libelle ?? "", e.tiers ?? ""];
+  const parties = [
+    e.numero ?? "",
+    e.validation ? "" : "brouillon",
+    dateRecherche(e.date),
+    e.journal ?? "",
+    NATURES[e.nature] ?? "",
+    e.piece?.ref ?? "",
+    e.libelle ?? "",
+    e.tiers ?? "",
+  ];
   let debits = 0;
   for (const l of e.lignes ?? []) {
     parties.push(l.compte ?? "", l.libelle ?? "", montantRecherche(l.debit), montantRecherche(l.credit));
@@ -70,7 +79,10 @@ export function texteRecherche(ecriture) {
 // The words of a search, each of which must be found. An amount may be typed grouped or with a
 // decimal point: "1 234,56" and "1234.56" are both read as "1234,56".
 export function termesRecherche(requete) {
-  return normaliserRecherche(requete).replace(/(\d) (?=\d{3}(?!\d))/g, "$1").split(/\s+/).filter(Boolean)
+  return normaliserRecherche(requete)
+    .replace(/(\d) (?=\d{3}(?!\d))/g, "$1")
+    .split(/\s+/)
+    .filter(Boolean)
     .map((terme) => (/^\d+\.\d{1,2}$/.test(terme) ? terme.replace(".", ",") : terme));
 }
 

@@ -13,19 +13,29 @@ import { formaterMontant } from "./formats.js";
 
 // The fields read from the document, by the kind of value they hold.
 export const SORTES = Object.freeze({
-  fournisseur: "texte", numero: "numero", date: "date", ht: "montant", tva: "montant", ttc: "montant", iban: "iban",
+  fournisseur: "texte",
+  numero: "numero",
+  date: "date",
+  ht: "montant",
+  tva: "montant",
+  ttc: "montant",
+  iban: "iban",
 });
 
 // --- Values in a piece of text --------------------------------------------------------------
 
 // An amount with its cents, not followed by a percent sign (a VAT rate is not an amount).
-const MOTIF_MONTANT = /[-\u2212]?\d{1,3}(?:[ \u00A0\u202F.]\d{3})+[.,]\d{2}(?![\d%])(?!\s*%)|[-\u2212]?\d+[.,]\d{2}(?![\d%])(?!\s*%)/g;
-const ETIQUETTE_NUMERO = /^.*?(?:n\s*[°ºo]\.?|num[ée]ro|r[ée]f[ée]rence|r[ée]f\.|#)\s*(?:de\s+(?:la\s+)?facture)?\s*:?\s*/i;
+const MOTIF_MONTANT =
+  /[-\u2212]?\d{1,3}(?:[ \u00A0\u202F.]\d{3})+[.,]\d{2}(?![\d%])(?!\s*%)|[-\u2212]?\d+[.,]\d{2}(?![\d%])(?!\s*%)/g;
+const ETIQUETTE_NUMERO =
+  /^.*?(?:n\s*[°ºo]\.?|num[ée]ro|r[ée]f[ée]rence|r[ée]f\.|#)\s*(?:de\s+(?:la\s+)?facture)?\s*:?\s*/i;
 const JETON_NUMERO = /[A-Z0-9][A-Z0-9\-/_.]*\d[A-Z0-9\-/_.]*/i;
 const MOTIF_IBAN = /[A-Z]{2}\d{2}(?:[ \u00A0]?[A-Z0-9]){11,32}/g;
 
 function espacesSimples(texte) {
-  return String(texte ?? "").replace(/[\s\u00A0\u202F]+/g, " ").trim();
+  return String(texte ?? "")
+    .replace(/[\s\u00A0\u202F]+/g, " ")
+    .trim();
 }
 
 function lireMontantDans(texte) {
@@ -36,7 +46,11 @@ function lireMontantDans(texte) {
 }
 
 function lireDateDans(texte) {
-  return lireDate(texte) ?? [...texte.matchAll(MOTIF_DATE_DANS_TEXTE)].map((t) => lireDate(t[0])).find((d) => d !== null) ?? null;
+  return (
+    lireDate(texte) ??
+    [...texte.matchAll(MOTIF_DATE_DANS_TEXTE)].map((t) => lireDate(t[0])).find((d) => d !== null) ??
+    null
+  );
 }
 
 function lireNumeroDans(texte) {
@@ -149,17 +163,24 @@ function enUnMot(groupe) {
   const droite = Math.max(...groupe.map((m) => bords(m).droite));
   const x = (gauche + droite) / 2;
   return {
-    t: texteDuGroupe(groupe), x, y: premier.y + (x - premier.x) * pente,
-    dx: droite - gauche, dy: (droite - gauche) * pente, h: Math.max(...groupe.map((m) => m.h)),
+    t: texteDuGroupe(groupe),
+    x,
+    y: premier.y + (x - premier.x) * pente,
+    dx: droite - gauche,
+    dy: (droite - gauche) * pente,
+    h: Math.max(...groupe.map((m) => m.h)),
   };
 }
 
 // A reading made on regrouped pages, with its references ({ page, mot }) brought back to the
 // words of the document.
 export function versMotsDOrigine(lu, origines) {
-  const ramener = (references) => references.flatMap(({ page, mot }) => origines[page][mot].map((i) => ({ page, mot: i })));
+  const ramener = (references) =>
+    references.flatMap(({ page, mot }) => origines[page][mot].map((i) => ({ page, mot: i })));
   const champ = (valeur) => (valeur && Array.isArray(valeur.mots) ? { ...valeur, mots: ramener(valeur.mots) } : valeur);
-  return Object.fromEntries(Object.entries(lu).map(([cle, valeur]) => [cle, Array.isArray(valeur) ? valeur.map(champ) : champ(valeur)]));
+  return Object.fromEntries(
+    Object.entries(lu).map(([cle, valeur]) => [cle, Array.isArray(valeur) ? valeur.map(champ) : champ(valeur)]),
+  );
 }
 
 // The value a field finds in the piece of text of a word.
@@ -170,14 +191,26 @@ export function lireAutourDuMot(sorte, mots, mot) {
 // --- Documents --------------------------------------------------------------------------------
 
 const TYPES_PAR_EXTENSION = Object.freeze({
-  pdf: "application/pdf", png: "image/png", jpg: "image/jpeg", jpeg: "image/jpeg", heic: "image/heic",
-  heif: "image/heif", tif: "image/tiff", tiff: "image/tiff", webp: "image/webp", gif: "image/gif", bmp: "image/bmp",
+  pdf: "application/pdf",
+  png: "image/png",
+  jpg: "image/jpeg",
+  jpeg: "image/jpeg",
+  heic: "image/heic",
+  heif: "image/heif",
+  tif: "image/tiff",
+  tiff: "image/tiff",
+  webp: "image/webp",
+  gif: "image/gif",
+  bmp: "image/bmp",
 });
 
 // The MIME type to read a chosen file with: its own when it is a PDF or an image, else the one
 // its extension names (some systems give no type for HEIC); null for anything else.
 export function typeDuDocument(nom, type) {
-  const propre = String(type ?? "").split(";")[0].trim().toLowerCase();
+  const propre = String(type ?? "")
+    .split(";")[0]
+    .trim()
+    .toLowerCase();
   if (propre === "application/pdf" || propre.startsWith("image/")) return propre;
   const extension = /\.([^./]+)$/.exec(String(nom ?? ""))?.[1]?.toLowerCase();
   return TYPES_PAR_EXTENSION[extension] ?? null;
@@ -238,14 +271,16 @@ function montantsDeLEcriture(lignes, franchise) {
     return { montants: { lignesHT: lignes.map(({ taux, ht }) => ({ taux, ht })) } };
   }
   const depuisTTC = lignes.map((l) => ({ taux: l.taux, ttc: ajouter(l.ht, l.tva) }));
-  if (lignes.every((l, i) => ventilerDepuisTTC(depuisTTC[i].ttc, l.taux).ht === l.ht)) return { montants: { lignesTTC: depuisTTC } };
+  if (lignes.every((l, i) => ventilerDepuisTTC(depuisTTC[i].ttc, l.taux).ht === l.ht))
+    return { montants: { lignesTTC: depuisTTC } };
   const i = lignes.findIndex((l) => ventilerDepuisHT(l.ht, l.taux).tva !== l.tva);
   const { taux, ht, tva } = lignes[i];
   return {
     erreur: {
       champ: `tva-${i}`,
-      message: `La TVA ${aTaux(taux)} ne correspond pas à son taux : ${euros(ht)} HT donnent `
-        + `${euros(ventilerDepuisHT(ht, taux).tva)} de TVA, et non ${euros(tva)}.`,
+      message:
+        `La TVA ${aTaux(taux)} ne correspond pas à son taux : ${euros(ht)} HT donnent ` +
+        `${euros(ventilerDepuisHT(ht, taux).tva)} de TVA, et non ${euros(tva)}.`,
     },
   };
 }
@@ -255,7 +290,13 @@ function lireMontantDuChamp(texte, champ, libelle, { requis = true, nulPermis = 
     return requis ? { erreur: { champ, message: `Indiquez ${libelle}.` } } : { valeur: 0 };
   }
   const valeur = lireMontant(texte);
-  if (valeur === null) return { erreur: { champ, message: `${libelle[0].toUpperCase()}${libelle.slice(1)} « ${espacesSimples(texte)} » est illisible.` } };
+  if (valeur === null)
+    return {
+      erreur: {
+        champ,
+        message: `${libelle[0].toUpperCase()}${libelle.slice(1)} « ${espacesSimples(texte)} » est illisible.`,
+      },
+    };
   if (valeur < 0 || (valeur === 0 && !nulPermis)) {
     return { erreur: { champ, message: `${libelle[0].toUpperCase()}${libelle.slice(1)} doit être positif.` } };
   }
@@ -282,7 +323,10 @@ export function verifierSaisie(valeurs, { franchise = false } = {}) {
   const date = lireDate(texteDate);
   if (texteDate === "") erreurs.push({ champ: "date", message: "Indiquez la date de la facture." });
   else if (date === null) {
-    erreurs.push({ champ: "date", message: `« ${texteDate} » n’est pas une date valable : écrivez-la sous la forme JJ/MM/AAAA.` });
+    erreurs.push({
+      champ: "date",
+      message: `« ${texteDate} » n’est pas une date valable : écrivez-la sous la forme JJ/MM/AAAA.`,
+    });
   }
 
   const lignes = (valeurs.lignes ?? []).map((l, i) => {
@@ -299,7 +343,10 @@ export function verifierSaisie(valeurs, { franchise = false } = {}) {
   const vus = new Set();
   lignes.forEach((l, i) => {
     if (vus.has(l.taux) && TAUX_PROPOSES.includes(l.taux)) {
-      erreurs.push({ champ: `taux-${i}`, message: `Le taux de ${formaterTaux(l.taux)} figure sur deux lignes : réunissez-les.` });
+      erreurs.push({
+        champ: `taux-${i}`,
+        message: `Le taux de ${formaterTaux(l.taux)} figure sur deux lignes : réunissez-les.`,
+      });
     }
     vus.add(l.taux);
   });
@@ -308,20 +355,25 @@ export function verifierSaisie(valeurs, { franchise = false } = {}) {
   const texteIban = espacesSimples(valeurs.iban);
   const iban = texteIban === "" ? "" : normaliserIban(texteIban);
   if (iban !== "" && !ibanValide(iban)) {
-    erreurs.push({ champ: "iban", message: `L’IBAN « ${texteIban} » n’est pas valable : vérifiez-le ou laissez le champ vide.` });
+    erreurs.push({
+      champ: "iban",
+      message: `L’IBAN « ${texteIban} » n’est pas valable : vérifiez-le ou laissez le champ vide.`,
+    });
   }
   const compte = espacesSimples(valeurs.compte);
   if (compte === "") erreurs.push({ champ: "compte", message: "Choisissez le compte de charge." });
 
-  const montantsLus = lignes.length > 0 && ttc !== undefined && lignes.every((l) => l.ht !== undefined && l.tva !== undefined);
+  const montantsLus =
+    lignes.length > 0 && ttc !== undefined && lignes.every((l) => l.ht !== undefined && l.tva !== undefined);
   if (!montantsLus) return { facture: null, erreurs };
   const ht = sommer(lignes.map((l) => l.ht));
   const tva = sommer(lignes.map((l) => l.tva));
   if (ajouter(ht, tva) !== ttc) {
     erreurs.push({
       champ: "ttc",
-      message: `Les montants ne concordent pas : ${euros(ht)} HT et ${euros(tva)} de TVA font ${euros(ajouter(ht, tva))}, `
-        + `et non ${euros(ttc)} TTC.`,
+      message:
+        `Les montants ne concordent pas : ${euros(ht)} HT et ${euros(tva)} de TVA font ${euros(ajouter(ht, tva))}, ` +
+        `et non ${euros(ttc)} TTC.`,
     });
   }
   if (erreurs.length > 0) return { facture: null, erreurs };

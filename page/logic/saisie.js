@@ -23,7 +23,8 @@ export function lireMontantSaisi(texte, quoi = "Le montant", siVide = undefined)
     throw new SaisieRefusee(`${quoi} est à indiquer.`);
   }
   const centimes = lireMontant(t);
-  if (centimes === null) throw new SaisieRefusee(`${quoi} « ${t} » n’est pas un montant lisible (par exemple 1 234,56).`);
+  if (centimes === null)
+    throw new SaisieRefusee(`${quoi} « ${t} » n’est pas un montant lisible (par exemple 1 234,56).`);
   if (centimes < 0) throw new SaisieRefusee(`${quoi} doit être positif.`);
   return centimes;
 }

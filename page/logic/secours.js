@@ -154,11 +154,15 @@ export function etatEnMots(rapport, { derniere = "", aujourdhui } = {}) {
     pret = true;
     phrases.push(`Les sauvegardes vont dans le dossier «\u00A0${rapport.nom}\u00A0», qui est disponible.`);
   } else if (rapport.perdu) {
-    phrases.push(`Le dossier «\u00A0${rapport.nom}\u00A0» est introuvable : branchez la clé ou le disque qui le contient, `
-      + "ou choisissez un autre dossier. Les sauvegardes automatiques attendent qu’il revienne.");
+    phrases.push(
+      `Le dossier «\u00A0${rapport.nom}\u00A0» est introuvable : branchez la clé ou le disque qui le contient, ` +
+        "ou choisissez un autre dossier. Les sauvegardes automatiques attendent qu’il revienne.",
+    );
   } else {
-    phrases.push(`Le dossier «\u00A0${rapport.nom}\u00A0» ne peut pas être modifié (support protégé en écriture `
-      + "ou droits insuffisants) : choisissez un autre dossier. Les sauvegardes automatiques attendent.");
+    phrases.push(
+      `Le dossier «\u00A0${rapport.nom}\u00A0» ne peut pas être modifié (support protégé en écriture ` +
+        "ou droits insuffisants) : choisissez un autre dossier. Les sauvegardes automatiques attendent.",
+    );
   }
   if (derniere) phrases.push(`Dernière sauvegarde automatique : ${quandSauvegarde(derniere, aujourdhui)}.`);
   else phrases.push("Aucune sauvegarde automatique n’a encore été faite.");
@@ -174,7 +178,8 @@ export function lireSauvegarde(texte) {
   try {
     return lireDonnees(texte);
   } catch (e) {
-    if (e instanceof FormeRefusee) throw new DonneesRefusees("Cette sauvegarde n’a pas la forme attendue : rien n’a été changé.");
+    if (e instanceof FormeRefusee)
+      throw new DonneesRefusees("Cette sauvegarde n’a pas la forme attendue : rien n’a été changé.");
     throw e;
   }
 }

@@ -38,7 +38,10 @@ export function recapitulerParTaux(lignes) {
     verifierTaux(ligne.taux);
     const base = bases.get(ligne.taux) ?? { ht: 0, ttc: 0, depuisTTC: false };
     if (ligne.ht !== undefined) base.ht = ajouter(base.ht, ligne.ht);
-    else { base.ttc = ajouter(base.ttc, ligne.ttc); base.depuisTTC = true; }
+    else {
+      base.ttc = ajouter(base.ttc, ligne.ttc);
+      base.depuisTTC = true;
+    }
     bases.set(ligne.taux, base);
   }
   const parTaux = [...bases.entries()]
@@ -64,6 +67,8 @@ export function lireTaux(texte) {
 export function formaterTaux(taux) {
   verifierTaux(taux);
   const entiers = Math.trunc(taux / 100);
-  const decimales = String(taux % 100).padStart(2, "0").replace(/0+$/, "");
+  const decimales = String(taux % 100)
+    .padStart(2, "0")
+    .replace(/0+$/, "");
   return `${entiers}${decimales ? `,${decimales}` : ""}\u00A0%`;
 }

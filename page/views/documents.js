@@ -4,7 +4,11 @@
 // Parameter: `document` opens that document's preview at once.
 
 import {
-  documentsSansEcriture, ecrituresParDocument, ecrituresSansDocument, libelleEcriture, montantEcriture,
+  documentsSansEcriture,
+  ecrituresParDocument,
+  ecrituresSansDocument,
+  libelleEcriture,
+  montantEcriture,
   retirerDocument,
 } from "../logic/completude.js";
 import { formaterTaille, genreDocument, maniereApercu } from "../logic/fichiers.js";
@@ -67,25 +71,43 @@ export function afficher(conteneur, { etat, parametres }) {
   let parDocument = new Map();
 
   const entreprise = () => etat.entreprise();
-  const boutonDossier = el("button", { type: "button", id: "documents-ouvrir-dossier", class: "secondaire" },
-    "Ouvrir le dossier des factures reçues");
+  const boutonDossier = el(
+    "button",
+    { type: "button", id: "documents-ouvrir-dossier", class: "secondaire" },
+    "Ouvrir le dossier des factures reçues",
+  );
   const message = el("p", { id: "documents-message", role: "status", hidden: true });
   const zoneListe = el("section", { id: "documents-liste-section", "aria-labelledby": "documents-titre-liste" });
   const titreApercu = el("h2", { id: "documents-apercu-titre", tabindex: "-1" });
   const cadreApercu = el("div", { class: "documents-cadre" });
-  const boutonCopie = el("button", { type: "button", id: "documents-enregistrer-copie", class: "secondaire" }, "Enregistrer une copie…");
-  const boutonFermer = el("button", { type: "button", id: "documents-fermer-apercu", class: "secondaire" }, "Fermer l’aperçu");
-  const zoneApercu = el("section", { id: "documents-apercu", "aria-labelledby": "documents-apercu-titre", hidden: true },
-    titreApercu, el("div", { class: "actions" }, boutonCopie, boutonFermer), cadreApercu);
+  const boutonCopie = el(
+    "button",
+    { type: "button", id: "documents-enregistrer-copie", class: "secondaire" },
+    "Enregistrer une copie…",
+  );
+  const boutonFermer = el(
+    "button",
+    { type: "button", id: "documents-fermer-apercu", class: "secondaire" },
+    "Fermer l’aperçu",
+  );
+  const zoneApercu = el(
+    "section",
+    { id: "documents-apercu", "aria-labelledby": "documents-apercu-titre", hidden: true },
+    titreApercu,
+    el("div", { class: "actions" }, boutonCopie, boutonFermer),
+    cadreApercu,
+  );
   const zoneCompletude = el("section", { id: "documents-completude", "aria-labelledby": "documents-titre-completude" });
 
-  remplacer(conteneur,
+  remplacer(
+    conteneur,
     el("h1", {}, `Documents — ${entreprise().nom || "(sans nom)"}`),
     el("div", { class: "actions" }, boutonDossier),
     message,
     zoneApercu,
     zoneListe,
-    zoneCompletude);
+    zoneCompletude,
+  );
 
   function dire(texte, classe = "succes") {
     message.className = classe;
@@ -129,8 +151,13 @@ export function afficher(conteneur, { etat, parametres }) {
         adresse = URL.createObjectURL(blob);
         cadreApercu.append(el("img", { src: adresse, alt: `Aperçu de ${nom}` }));
       } else {
-        cadreApercu.append(el("p", { class: "info" },
-          `Ce type de document (${genreDocument(type, nom)}) ne peut pas être affiché ici : enregistrez-en une copie pour l’ouvrir avec une autre application.`));
+        cadreApercu.append(
+          el(
+            "p",
+            { class: "info" },
+            `Ce type de document (${genreDocument(type, nom)}) ne peut pas être affiché ici : enregistrez-en une copie pour l’ouvrir avec une autre application.`,
+          ),
+        );
       }
       titreApercu.focus();
     };
@@ -143,11 +170,15 @@ export function afficher(conteneur, { etat, parametres }) {
     const ecritures = parDocument.get(doc.id) ?? [];
     const texte = [`«\u00A0${doc.nom}\u00A0» sera supprimé de cet ordinateur. Cette suppression est définitive.`];
     if (ecritures.length > 0) {
-      texte.push(`Il sera retiré ${ecritures.length > 1 ? `des ${ecritures.length} écritures` : "de l’écriture"} qu’il justifie : `
-        + `${ecritures.slice(0, 5).map(libelleEcriture).join(" ; ")}${ecritures.length > 5 ? " ; …" : ""}.`);
+      texte.push(
+        `Il sera retiré ${ecritures.length > 1 ? `des ${ecritures.length} écritures` : "de l’écriture"} qu’il justifie : ` +
+          `${ecritures.slice(0, 5).map(libelleEcriture).join(" ; ")}${ecritures.length > 5 ? " ; …" : ""}.`,
+      );
     }
     if (ecritures.some((e) => e.numero)) {
-      texte.push("Une écriture validée doit garder son justificatif : ne le supprimez que s’il a été joint par erreur.");
+      texte.push(
+        "Une écriture validée doit garder son justificatif : ne le supprimez que s’il a été joint par erreur.",
+      );
     }
     const idEntreprise = entreprise().id;
     if (!(await confirmer({ titre: "Supprimer ce document ?", texte, oui: "Supprimer", danger: true }))) return;
@@ -158,12 +189,15 @@ export function afficher(conteneur, { etat, parametres }) {
     if (!fait) return;
     // The file is gone: the data must stop referring to it, in its own company, even when the
     // view was left or another company opened meanwhile.
-    etat.modifier((d) => {
-      const proprietaire = d.entreprises.find((e) => e.id === idEntreprise);
-      if (proprietaire) retirerDocument(proprietaire, doc.id);
-    }).catch((e) => {
-      if (actif) dire(`Le document est supprimé, mais les données ne sont pas encore enregistrées : ${e.message}`, "erreur");
-    });
+    etat
+      .modifier((d) => {
+        const proprietaire = d.entreprises.find((e) => e.id === idEntreprise);
+        if (proprietaire) retirerDocument(proprietaire, doc.id);
+      })
+      .catch((e) => {
+        if (actif)
+          dire(`Le document est supprimé, mais les données ne sont pas encore enregistrées : ${e.message}`, "erreur");
+      });
     if (!actif) return;
     if (affiche?.id === doc.id) fermerApercu();
     dessiner();
@@ -175,41 +209,99 @@ export function afficher(conteneur, { etat, parametres }) {
   function cellulesEcritures(doc) {
     const ecritures = parDocument.get(doc.id) ?? [];
     if (ecritures.length === 0) return el("td", { class: "documents-manque" }, "Aucune");
-    return el("td", {}, el("ul", { class: "documents-ecritures" }, ecritures.map((e) => el("li", {}, libelleEcriture(e)))));
+    return el(
+      "td",
+      {},
+      el(
+        "ul",
+        { class: "documents-ecritures" },
+        ecritures.map((e) => el("li", {}, libelleEcriture(e))),
+      ),
+    );
   }
 
   function boutons(doc, index) {
     const idNom = `document-${index}`;
-    return el("td", { class: "documents-actions" },
-      el("button", { type: "button", class: "secondaire", dataset: { action: "voir", id: doc.id }, "aria-describedby": idNom }, "Voir"),
-      el("button", { type: "button", class: "secondaire", dataset: { action: "supprimer", id: doc.id }, "aria-describedby": idNom }, "Supprimer"));
+    return el(
+      "td",
+      { class: "documents-actions" },
+      el(
+        "button",
+        { type: "button", class: "secondaire", dataset: { action: "voir", id: doc.id }, "aria-describedby": idNom },
+        "Voir",
+      ),
+      el(
+        "button",
+        {
+          type: "button",
+          class: "secondaire",
+          dataset: { action: "supprimer", id: doc.id },
+          "aria-describedby": idNom,
+        },
+        "Supprimer",
+      ),
+    );
   }
 
   function dessinerListe() {
-    const documents = [...(entreprise().documents ?? [])]
-      .sort((a, b) => ((a.ajout ?? "") < (b.ajout ?? "") ? 1 : (a.ajout ?? "") > (b.ajout ?? "") ? -1 : 0));
-    const titre = el("h2", { id: "documents-titre-liste", tabindex: "-1" }, `Documents joints (${formaterEntier(documents.length)})`);
+    const documents = [...(entreprise().documents ?? [])].sort((a, b) =>
+      (a.ajout ?? "") < (b.ajout ?? "") ? 1 : (a.ajout ?? "") > (b.ajout ?? "") ? -1 : 0,
+    );
+    const titre = el(
+      "h2",
+      { id: "documents-titre-liste", tabindex: "-1" },
+      `Documents joints (${formaterEntier(documents.length)})`,
+    );
     if (documents.length === 0) {
-      remplacer(zoneListe, titre, el("p", {}, "Aucun document joint pour l’instant. Les factures reçues enregistrées "
-        + "depuis «\u00A0Facture reçue\u00A0» apparaissent ici."));
+      remplacer(
+        zoneListe,
+        titre,
+        el(
+          "p",
+          {},
+          "Aucun document joint pour l’instant. Les factures reçues enregistrées " +
+            "depuis «\u00A0Facture reçue\u00A0» apparaissent ici.",
+        ),
+      );
       return;
     }
     const corps = el("tbody");
-    const suite = remplirParTranches(corps, documents, (doc, i) => el("tr", {},
-      el("td", {},
-        el("span", { id: `document-${i}`, class: "documents-nom" }, doc.nom || "(sans nom)"),
-        doc.classement ? el("small", { class: "documents-classement" }, `Classé dans ${doc.classement}`) : null),
-      el("td", {}, genreDocument(doc.type, doc.nom)),
-      el("td", { class: "montant" }, tailleLisible(doc.taille)),
-      el("td", {}, afficherDate(doc.ajout)),
-      cellulesEcritures(doc),
-      boutons(doc, i)));
-    const table = el("table", { id: "documents-liste" },
-      el("thead", {}, el("tr", {},
-        el("th", { scope: "col" }, "Document"), el("th", { scope: "col" }, "Type"),
-        el("th", { scope: "col", class: "montant" }, "Taille"), el("th", { scope: "col" }, "Ajouté le"),
-        el("th", { scope: "col" }, "Écritures"), el("th", { scope: "col" }, el("span", { class: "invisible" }, "Actions")))),
-      corps);
+    const suite = remplirParTranches(corps, documents, (doc, i) =>
+      el(
+        "tr",
+        {},
+        el(
+          "td",
+          {},
+          el("span", { id: `document-${i}`, class: "documents-nom" }, doc.nom || "(sans nom)"),
+          doc.classement ? el("small", { class: "documents-classement" }, `Classé dans ${doc.classement}`) : null,
+        ),
+        el("td", {}, genreDocument(doc.type, doc.nom)),
+        el("td", { class: "montant" }, tailleLisible(doc.taille)),
+        el("td", {}, afficherDate(doc.ajout)),
+        cellulesEcritures(doc),
+        boutons(doc, i),
+      ),
+    );
+    const table = el(
+      "table",
+      { id: "documents-liste" },
+      el(
+        "thead",
+        {},
+        el(
+          "tr",
+          {},
+          el("th", { scope: "col" }, "Document"),
+          el("th", { scope: "col" }, "Type"),
+          el("th", { scope: "col", class: "montant" }, "Taille"),
+          el("th", { scope: "col" }, "Ajouté le"),
+          el("th", { scope: "col" }, "Écritures"),
+          el("th", { scope: "col" }, el("span", { class: "invisible" }, "Actions")),
+        ),
+      ),
+      corps,
+    );
     const parId = new Map(documents.map((d) => [d.id, d]));
     // One listener for the whole table: thousands of rows stay cheap.
     table.addEventListener("click", (evenement) => {
@@ -233,15 +325,38 @@ export function afficher(conteneur, { etat, parametres }) {
 
   function tableSansDocument(ecritures) {
     const corps = el("tbody");
-    const suite = remplirParTranches(corps, ecritures, (e) => el("tr", {},
-      el("td", {}, libelleEcriture(e)),
-      el("td", {}, NATURES[e.nature] ?? e.nature),
-      el("td", { class: "montant" }, formaterMontant(montantEcriture(e)))));
-    return [el("div", { class: "tableau" }, el("table", {},
-      el("thead", {}, el("tr", {},
-        el("th", { scope: "col" }, "Écriture"), el("th", { scope: "col" }, "Nature"),
-        el("th", { scope: "col", class: "montant" }, "Montant"))),
-      corps)), suite];
+    const suite = remplirParTranches(corps, ecritures, (e) =>
+      el(
+        "tr",
+        {},
+        el("td", {}, libelleEcriture(e)),
+        el("td", {}, NATURES[e.nature] ?? e.nature),
+        el("td", { class: "montant" }, formaterMontant(montantEcriture(e))),
+      ),
+    );
+    return [
+      el(
+        "div",
+        { class: "tableau" },
+        el(
+          "table",
+          {},
+          el(
+            "thead",
+            {},
+            el(
+              "tr",
+              {},
+              el("th", { scope: "col" }, "Écriture"),
+              el("th", { scope: "col" }, "Nature"),
+              el("th", { scope: "col", class: "montant" }, "Montant"),
+            ),
+          ),
+          corps,
+        ),
+      ),
+      suite,
+    ];
   }
 
   function tableSansEcriture(documents) {
@@ -249,16 +364,37 @@ export function afficher(conteneur, { etat, parametres }) {
     const suite = remplirParTranches(corps, documents, (doc) => {
       const bouton = el("button", { type: "button", class: "secondaire" }, `Voir ${doc.nom || "le document"}`);
       bouton.addEventListener("click", () => voir(bouton, doc));
-      return el("tr", {},
+      return el(
+        "tr",
+        {},
         el("td", {}, doc.nom || "(sans nom)"),
         el("td", {}, afficherDate(doc.ajout)),
-        el("td", {}, bouton));
+        el("td", {}, bouton),
+      );
     });
-    return [el("div", { class: "tableau" }, el("table", {},
-      el("thead", {}, el("tr", {},
-        el("th", { scope: "col" }, "Document"), el("th", { scope: "col" }, "Ajouté le"),
-        el("th", { scope: "col" }, el("span", { class: "invisible" }, "Action")))),
-      corps)), suite];
+    return [
+      el(
+        "div",
+        { class: "tableau" },
+        el(
+          "table",
+          {},
+          el(
+            "thead",
+            {},
+            el(
+              "tr",
+              {},
+              el("th", { scope: "col" }, "Document"),
+              el("th", { scope: "col" }, "Ajouté le"),
+              el("th", { scope: "col" }, el("span", { class: "invisible" }, "Action")),
+            ),
+          ),
+          corps,
+        ),
+      ),
+      suite,
+    ];
   }
 
   function dessinerCompletude() {
@@ -266,20 +402,36 @@ export function afficher(conteneur, { etat, parametres }) {
     const sansEcriture = documentsSansEcriture(entreprise());
     const titre = el("h2", { id: "documents-titre-completude" }, "Pièces manquantes");
     if (sansDocument.length === 0 && sansEcriture.length === 0) {
-      remplacer(zoneCompletude, titre, el("p", { class: "succes" },
-        "Tout est en ordre : chaque achat, vente ou dépense a son justificatif, et chaque document justifie une écriture."));
+      remplacer(
+        zoneCompletude,
+        titre,
+        el(
+          "p",
+          { class: "succes" },
+          "Tout est en ordre : chaque achat, vente ou dépense a son justificatif, et chaque document justifie une écriture.",
+        ),
+      );
       return;
     }
-    remplacer(zoneCompletude, titre,
+    remplacer(
+      zoneCompletude,
+      titre,
       el("p", {}, "Les achats, ventes et dépenses, validés ou en brouillon, doivent avoir leur justificatif."),
       sansDocument.length === 0
         ? el("p", { class: "succes" }, "Chaque achat, vente ou dépense a son justificatif.")
-        : repli("documents-sans-justificatif", `Écritures sans justificatif : ${formaterEntier(sansDocument.length)}`,
-          () => tableSansDocument(sansDocument)),
+        : repli(
+            "documents-sans-justificatif",
+            `Écritures sans justificatif : ${formaterEntier(sansDocument.length)}`,
+            () => tableSansDocument(sansDocument),
+          ),
       sansEcriture.length === 0
         ? el("p", { class: "succes" }, "Chaque document justifie au moins une écriture.")
-        : repli("documents-sans-ecriture", `Documents rattachés à aucune écriture : ${formaterEntier(sansEcriture.length)}`,
-          () => tableSansEcriture(sansEcriture)));
+        : repli(
+            "documents-sans-ecriture",
+            `Documents rattachés à aucune écriture : ${formaterEntier(sansEcriture.length)}`,
+            () => tableSansEcriture(sansEcriture),
+          ),
+    );
   }
 
   function dessiner() {
@@ -288,11 +440,13 @@ export function afficher(conteneur, { etat, parametres }) {
     dessinerCompletude();
   }
 
-  boutonDossier.addEventListener("click", () => action(boutonDossier, async () => {
-    dire("");
-    const ouvert = await appeler("ouvrirDossier", { entreprise: entreprise().nom });
-    if (!ouvert) throw new Error("Le dossier des factures reçues n’a pas pu être ouvert.");
-  }));
+  boutonDossier.addEventListener("click", () =>
+    action(boutonDossier, async () => {
+      dire("");
+      const ouvert = await appeler("ouvrirDossier", { entreprise: entreprise().nom });
+      if (!ouvert) throw new Error("Le dossier des factures reçues n’a pas pu être ouvert.");
+    }),
+  );
 
   boutonFermer.addEventListener("click", () => {
     const id = affiche?.id;
@@ -301,10 +455,12 @@ export function afficher(conteneur, { etat, parametres }) {
     (retour || zoneListe.querySelector("h2"))?.focus();
   });
 
-  boutonCopie.addEventListener("click", () => action(boutonCopie, async () => {
-    if (!affiche) return;
-    if (await appeler("telecharger", { b64: affiche.b64, nom: affiche.nom })) annoncer("Copie enregistrée.");
-  }));
+  boutonCopie.addEventListener("click", () =>
+    action(boutonCopie, async () => {
+      if (!affiche) return;
+      if (await appeler("telecharger", { b64: affiche.b64, nom: affiche.nom })) annoncer("Copie enregistrée.");
+    }),
+  );
 
   dessiner();
   const demande = parametres?.document && (entreprise().documents ?? []).find((d) => d.id === parametres.document);

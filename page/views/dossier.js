@@ -4,8 +4,14 @@
 import { action, annoncer, champ, el, erreurPres, remplacer } from "../core/dom.js";
 import { nouvelIdentifiant } from "../logic/identifiants.js";
 import {
-  exerciceCivil, exerciceSuivant, lireNomEntreprise, modifierEntreprise, modifierExercices,
-  nouvelleEntreprise, REGIMES, REGIMES_TVA,
+  exerciceCivil,
+  exerciceSuivant,
+  lireNomEntreprise,
+  modifierEntreprise,
+  modifierExercices,
+  nouvelleEntreprise,
+  REGIMES,
+  REGIMES_TVA,
 } from "../logic/dossiers.js";
 import { ajouterCompte, listerComptes, renommerCompte, supprimerCompte } from "../logic/pcg.js";
 import { lireDateSaisie } from "../logic/saisie.js";
@@ -13,7 +19,11 @@ import { dateLocaleIso } from "../logic/dates.js";
 import { afficherDate } from "../logic/formats.js";
 
 function choix(id, options, valeur) {
-  const select = el("select", { id }, Object.entries(options).map(([cle, titre]) => el("option", { value: cle }, titre)));
+  const select = el(
+    "select",
+    { id },
+    Object.entries(options).map(([cle, titre]) => el("option", { value: cle }, titre)),
+  );
   select.value = valeur;
   return select;
 }
@@ -48,11 +58,14 @@ function champsIdentite(entreprise) {
 }
 
 function grilleIdentite(c) {
-  return el("div", { class: "grille" },
+  return el(
+    "div",
+    { class: "grille" },
     champ("Nom de l’entreprise", c.nom, "C’est aussi le nom du dossier de ses factures reçues."),
     champ("Numéro SIREN", c.siren, "9 chiffres ; facultatif tant qu’il n’est pas attribué."),
     champ("Régime", c.regime),
-    champ("Régime de TVA", c.tva, "En franchise en base, la TVA n’est pas facturée (art. 293 B du CGI)."));
+    champ("Régime de TVA", c.tva, "En franchise en base, la TVA n’est pas facturée (art. 293 B du CGI)."),
+  );
 }
 
 function fiche(c) {
@@ -63,19 +76,32 @@ function formulaireCreation(contexte, premier) {
   const { etat, naviguer } = contexte;
   const c = champsIdentite(null);
   const annee = exerciceCivil(dateLocaleIso().slice(0, 4));
-  const debut = texteSaisi("dossier-debut", afficherDate(annee.debut), { placeholder: "jj/mm/aaaa", class: "saisie-date" });
-  const cloture = texteSaisi("dossier-cloture", afficherDate(annee.cloture), { placeholder: "jj/mm/aaaa", class: "saisie-date" });
+  const debut = texteSaisi("dossier-debut", afficherDate(annee.debut), {
+    placeholder: "jj/mm/aaaa",
+    class: "saisie-date",
+  });
+  const cloture = texteSaisi("dossier-cloture", afficherDate(annee.cloture), {
+    placeholder: "jj/mm/aaaa",
+    class: "saisie-date",
+  });
   const creer = el("button", { type: "submit", id: "dossier-creer" }, "Créer le dossier");
-  const formulaire = el("form", { id: "dossier-creation", novalidate: true },
+  const formulaire = el(
+    "form",
+    { id: "dossier-creation", novalidate: true },
     grilleIdentite(c),
     el("h2", {}, "Premier exercice"),
     el("div", { class: "grille" }, champ("Début", debut), champ("Clôture", cloture)),
-    el("div", { class: "actions" }, creer,
-      premier ? null : el("a", { href: "#dossier" }, "Annuler")));
+    el("div", { class: "actions" }, creer, premier ? null : el("a", { href: "#dossier" }, "Annuler")),
+  );
   formulaire.addEventListener("submit", (evenement) => {
     evenement.preventDefault();
     action(creer, async () => {
-      const exercices = [{ debut: lireDateSaisie(debut.value, "Le début de l’exercice"), cloture: lireDateSaisie(cloture.value, "La clôture de l’exercice") }];
+      const exercices = [
+        {
+          debut: lireDateSaisie(debut.value, "Le début de l’exercice"),
+          cloture: lireDateSaisie(cloture.value, "La clôture de l’exercice"),
+        },
+      ];
       const id = nouvelIdentifiant("entreprise");
       let nom;
       await etat.modifier((doc) => {
@@ -102,14 +128,20 @@ function sectionIdentite(contexte, entreprise) {
     evenement.preventDefault();
     action(enregistrer, async () => {
       await etat.modifier((doc, e) => modifierEntreprise(e, fiche(c), doc.entreprises));
-      const message = entreprise.nom !== nomInitial && entreprise.documents.some((d) => d.classement)
-        ? "Dossier enregistré. Les factures déjà classées restent dans le dossier de l’ancien nom."
-        : "Dossier enregistré.";
+      const message =
+        entreprise.nom !== nomInitial && entreprise.documents.some((d) => d.classement)
+          ? "Dossier enregistré. Les factures déjà classées restent dans le dossier de l’ancien nom."
+          : "Dossier enregistré.";
       annoncer(message);
       dessiner(contexte, message);
     });
   });
-  return el("section", { "aria-labelledby": "titre-identite" }, el("h2", { id: "titre-identite" }, "Entreprise"), formulaire);
+  return el(
+    "section",
+    { "aria-labelledby": "titre-identite" },
+    el("h2", { id: "titre-identite" }, "Entreprise"),
+    formulaire,
+  );
 }
 
 function sectionExercices(contexte, entreprise) {
@@ -117,27 +149,54 @@ function sectionExercices(contexte, entreprise) {
   const lignes = entreprise.exercices.map((x) => ({ ...x }));
   const corps = el("tbody");
   const enregistrer = el("button", { type: "button", id: "exercices-enregistrer" }, "Enregistrer les exercices");
-  const ajouter = el("button", { type: "button", class: "secondaire", id: "exercices-ajouter" }, "Ajouter l’exercice suivant");
+  const ajouter = el(
+    "button",
+    { type: "button", class: "secondaire", id: "exercices-ajouter" },
+    "Ajouter l’exercice suivant",
+  );
   const entrees = [];
 
   const redessiner = () => {
     entrees.length = 0;
-    remplacer(corps, lignes.map((ligne, i) => {
-      const debut = texteSaisi(`exercice-debut-${i}`, afficherDate(ligne.debut), { "aria-label": `Début de l’exercice ${i + 1}`, class: "saisie-date" });
-      const cloture = texteSaisi(`exercice-cloture-${i}`, afficherDate(ligne.cloture), { "aria-label": `Clôture de l’exercice ${i + 1}`, class: "saisie-date" });
-      entrees.push({ debut, cloture });
-      const retirer = el("button", {
-        type: "button", class: "secondaire", "aria-label": `Retirer l’exercice ${i + 1}`, disabled: lignes.length === 1,
-        onclick: () => { lireEntrees(false); lignes.splice(i, 1); redessiner(); },
-      }, "Retirer");
-      return el("tr", {}, el("td", {}, debut), el("td", {}, cloture), el("td", {}, retirer));
-    }));
+    remplacer(
+      corps,
+      lignes.map((ligne, i) => {
+        const debut = texteSaisi(`exercice-debut-${i}`, afficherDate(ligne.debut), {
+          "aria-label": `Début de l’exercice ${i + 1}`,
+          class: "saisie-date",
+        });
+        const cloture = texteSaisi(`exercice-cloture-${i}`, afficherDate(ligne.cloture), {
+          "aria-label": `Clôture de l’exercice ${i + 1}`,
+          class: "saisie-date",
+        });
+        entrees.push({ debut, cloture });
+        const retirer = el(
+          "button",
+          {
+            type: "button",
+            class: "secondaire",
+            "aria-label": `Retirer l’exercice ${i + 1}`,
+            disabled: lignes.length === 1,
+            onclick: () => {
+              lireEntrees(false);
+              lignes.splice(i, 1);
+              redessiner();
+            },
+          },
+          "Retirer",
+        );
+        return el("tr", {}, el("td", {}, debut), el("td", {}, cloture), el("td", {}, retirer));
+      }),
+    );
   };
   // Keeps what was typed when rows are added or removed; the dates are read for good on saving.
   const lireEntrees = (strict) => {
     entrees.forEach(({ debut, cloture }, i) => {
       lignes[i] = strict
-        ? { debut: lireDateSaisie(debut.value, `Le début de l’exercice ${i + 1}`), cloture: lireDateSaisie(cloture.value, `La clôture de l’exercice ${i + 1}`) }
+        ? {
+            debut: lireDateSaisie(debut.value, `Le début de l’exercice ${i + 1}`),
+            cloture: lireDateSaisie(cloture.value, `La clôture de l’exercice ${i + 1}`),
+          }
         : { debut: lireDateOuTexte(debut.value), cloture: lireDateOuTexte(cloture.value) };
     });
   };
@@ -152,19 +211,41 @@ function sectionExercices(contexte, entreprise) {
     }
     redessiner();
   });
-  enregistrer.addEventListener("click", () => action(enregistrer, async () => {
-    lireEntrees(true);
-    await etat.modifier((doc, e) => modifierExercices(e, lignes));
-    annoncer("Exercices enregistrés.");
-    dessiner(contexte, "Exercices enregistrés.");
-  }));
+  enregistrer.addEventListener("click", () =>
+    action(enregistrer, async () => {
+      lireEntrees(true);
+      await etat.modifier((doc, e) => modifierExercices(e, lignes));
+      annoncer("Exercices enregistrés.");
+      dessiner(contexte, "Exercices enregistrés.");
+    }),
+  );
   redessiner();
-  return el("section", { "aria-labelledby": "titre-exercices" },
+  return el(
+    "section",
+    { "aria-labelledby": "titre-exercices" },
     el("h2", { id: "titre-exercices" }, "Exercices"),
-    el("div", { class: "tableau" }, el("table", { id: "exercices" },
-      el("thead", {}, el("tr", {}, el("th", {}, "Début"), el("th", {}, "Clôture"), el("th", {}, el("span", { class: "invisible" }, "Actions")))),
-      corps)),
-    el("div", { class: "actions" }, ajouter, enregistrer));
+    el(
+      "div",
+      { class: "tableau" },
+      el(
+        "table",
+        { id: "exercices" },
+        el(
+          "thead",
+          {},
+          el(
+            "tr",
+            {},
+            el("th", {}, "Début"),
+            el("th", {}, "Clôture"),
+            el("th", {}, el("span", { class: "invisible" }, "Actions")),
+          ),
+        ),
+        corps,
+      ),
+    ),
+    el("div", { class: "actions" }, ajouter, enregistrer),
+  );
 }
 
 function lireDateOuTexte(texte) {
@@ -179,22 +260,43 @@ function ligneCompte(contexte, numero, intitule) {
   const { etat } = contexte;
   const ligne = el("tr", { dataset: { compte: numero } });
   const afficherLigne = () => {
-    const renommer = el("button", { type: "button", class: "secondaire", "aria-label": `Renommer le compte ${numero}` }, "Renommer");
-    const supprimer = el("button", { type: "button", class: "secondaire", "aria-label": `Supprimer le compte ${numero}` }, "Supprimer");
+    const renommer = el(
+      "button",
+      { type: "button", class: "secondaire", "aria-label": `Renommer le compte ${numero}` },
+      "Renommer",
+    );
+    const supprimer = el(
+      "button",
+      { type: "button", class: "secondaire", "aria-label": `Supprimer le compte ${numero}` },
+      "Supprimer",
+    );
     renommer.addEventListener("click", modifierLigne);
-    supprimer.addEventListener("click", () => action(supprimer, async () => {
-      await etat.modifier((doc, e) => supprimerCompte(e, numero));
-      annoncer(`Compte ${numero} supprimé.`);
-      ligne.remove();
-    }));
-    remplacer(ligne, el("td", {}, numero), el("td", {}, etat.entreprise().comptes[numero] ?? intitule),
-      el("td", {}, el("div", { class: "actions-ligne" }, renommer, supprimer)));
+    supprimer.addEventListener("click", () =>
+      action(supprimer, async () => {
+        await etat.modifier((doc, e) => supprimerCompte(e, numero));
+        annoncer(`Compte ${numero} supprimé.`);
+        ligne.remove();
+      }),
+    );
+    remplacer(
+      ligne,
+      el("td", {}, numero),
+      el("td", {}, etat.entreprise().comptes[numero] ?? intitule),
+      el("td", {}, el("div", { class: "actions-ligne" }, renommer, supprimer)),
+    );
   };
   const modifierLigne = () => {
-    const entree = texteSaisi(`compte-${numero}-intitule`, etat.entreprise().comptes[numero], { "aria-label": `Nouvel intitulé du compte ${numero}` });
+    const entree = texteSaisi(`compte-${numero}-intitule`, etat.entreprise().comptes[numero], {
+      "aria-label": `Nouvel intitulé du compte ${numero}`,
+    });
     const valider = el("button", { type: "submit" }, "Enregistrer");
     const annuler = el("button", { type: "button", class: "secondaire", onclick: afficherLigne }, "Annuler");
-    const formulaire = el("form", { class: "renommage", novalidate: true }, entree, el("div", { class: "actions-ligne" }, valider, annuler));
+    const formulaire = el(
+      "form",
+      { class: "renommage", novalidate: true },
+      entree,
+      el("div", { class: "actions-ligne" }, valider, annuler),
+    );
     formulaire.addEventListener("submit", (evenement) => {
       evenement.preventDefault();
       action(valider, async () => {
@@ -221,15 +323,24 @@ function sectionPlan(contexte) {
     for (const [n, t] of listerComptes(etat.entreprise().comptes)) fragment.append(ligneCompte(contexte, n, t));
     remplacer(corps, fragment);
   };
-  const formulaire = el("form", { id: "compte-ajout", novalidate: true },
-    el("div", { class: "grille grille-compte" },
-      champ("Numéro", numero, "3 à 10 chiffres, par exemple 6068."), champ("Intitulé", intitule)),
-    el("div", { class: "actions" }, ajouter));
+  const formulaire = el(
+    "form",
+    { id: "compte-ajout", novalidate: true },
+    el(
+      "div",
+      { class: "grille grille-compte" },
+      champ("Numéro", numero, "3 à 10 chiffres, par exemple 6068."),
+      champ("Intitulé", intitule),
+    ),
+    el("div", { class: "actions" }, ajouter),
+  );
   formulaire.addEventListener("submit", (evenement) => {
     evenement.preventDefault();
     action(ajouter, async () => {
       let ajoute;
-      await etat.modifier((doc, e) => { ajoute = ajouterCompte(e, numero.value, intitule.value); });
+      await etat.modifier((doc, e) => {
+        ajoute = ajouterCompte(e, numero.value, intitule.value);
+      });
       dessinerComptes();
       numero.value = "";
       intitule.value = "";
@@ -239,21 +350,57 @@ function sectionPlan(contexte) {
     });
   });
   dessinerComptes();
-  return el("section", { "aria-labelledby": "titre-plan" },
+  return el(
+    "section",
+    { "aria-labelledby": "titre-plan" },
     el("h2", { id: "titre-plan" }, "Plan comptable"),
     el("p", {}, "Un compte utilisé par une écriture, même en brouillon, ne peut pas être supprimé."),
     formulaire,
-    el("div", { class: "tableau" }, el("table", { id: "plan-comptable" },
-      el("thead", {}, el("tr", {}, el("th", {}, "Numéro"), el("th", {}, "Intitulé"), el("th", {}, el("span", { class: "invisible" }, "Actions")))),
-      corps)));
+    el(
+      "div",
+      { class: "tableau" },
+      el(
+        "table",
+        { id: "plan-comptable" },
+        el(
+          "thead",
+          {},
+          el(
+            "tr",
+            {},
+            el("th", {}, "Numéro"),
+            el("th", {}, "Intitulé"),
+            el("th", {}, el("span", { class: "invisible" }, "Actions")),
+          ),
+        ),
+        corps,
+      ),
+    ),
+  );
 }
 
 function sectionJournaux(entreprise) {
-  return el("section", { "aria-labelledby": "titre-journaux" },
+  return el(
+    "section",
+    { "aria-labelledby": "titre-journaux" },
     el("h2", { id: "titre-journaux" }, "Journaux"),
-    el("div", { class: "tableau" }, el("table", { id: "journaux" },
-      el("thead", {}, el("tr", {}, el("th", {}, "Code"), el("th", {}, "Journal"))),
-      el("tbody", {}, Object.entries(entreprise.journaux).map(([code, titre]) => el("tr", {}, el("td", {}, code), el("td", {}, titre)))))));
+    el(
+      "div",
+      { class: "tableau" },
+      el(
+        "table",
+        { id: "journaux" },
+        el("thead", {}, el("tr", {}, el("th", {}, "Code"), el("th", {}, "Journal"))),
+        el(
+          "tbody",
+          {},
+          Object.entries(entreprise.journaux).map(([code, titre]) =>
+            el("tr", {}, el("td", {}, code), el("td", {}, titre)),
+          ),
+        ),
+      ),
+    ),
+  );
 }
 
 function dessiner(contexte, message = null) {
@@ -262,27 +409,44 @@ function dessiner(contexte, message = null) {
   if (contexte.quitte) return;
   const entreprise = etat.entreprise();
   if (entreprise === null || parametres.nouveau) {
-    remplacer(conteneur,
+    remplacer(
+      conteneur,
       el("h1", {}, entreprise === null ? "Créer votre premier dossier" : "Nouveau dossier"),
       entreprise === null
-        ? el("p", {}, "Un dossier tient la comptabilité d’une entreprise ou d’une association. Vous pourrez en créer d’autres ensuite.")
+        ? el(
+            "p",
+            {},
+            "Un dossier tient la comptabilité d’une entreprise ou d’une association. Vous pourrez en créer d’autres ensuite.",
+          )
         : null,
-      el("section", {}, formulaireCreation(contexte, entreprise === null)));
+      el("section", {}, formulaireCreation(contexte, entreprise === null)),
+    );
     return;
   }
-  remplacer(conteneur,
-    el("div", { class: "entete-vue" },
+  remplacer(
+    conteneur,
+    el(
+      "div",
+      { class: "entete-vue" },
       el("h1", {}, entreprise.nom),
-      el("a", { class: "bouton secondaire pas-imprime", href: "#dossier?nouveau=1", id: "dossier-nouveau" }, "Créer un autre dossier")),
+      el(
+        "a",
+        { class: "bouton secondaire pas-imprime", href: "#dossier?nouveau=1", id: "dossier-nouveau" },
+        "Créer un autre dossier",
+      ),
+    ),
     message ? el("p", { class: "info", role: "status" }, message) : null,
     sectionIdentite(contexte, entreprise),
     sectionExercices(contexte, entreprise),
     sectionPlan(contexte),
-    sectionJournaux(entreprise));
+    sectionJournaux(entreprise),
+  );
 }
 
 export function afficher(conteneur, { etat, parametres, naviguer }) {
   const contexte = { conteneur, etat, parametres, naviguer, quitte: false };
   dessiner(contexte);
-  return () => { contexte.quitte = true; };
+  return () => {
+    contexte.quitte = true;
+  };
 }

@@ -11,7 +11,10 @@ import { listerComptes } from "../logic/pcg.js";
 export const memoire = { entreprise: null, filtre: "", page: 0, message: null };
 
 function options(paires, vide) {
-  return [vide === undefined ? null : el("option", { value: "" }, vide), paires.map(([valeur, titre]) => el("option", { value: valeur }, titre))];
+  return [
+    vide === undefined ? null : el("option", { value: "" }, vide),
+    paires.map(([valeur, titre]) => el("option", { value: valeur }, titre)),
+  ];
 }
 
 export function selection(proprietes, paires, valeur, vide) {
@@ -41,38 +44,91 @@ export function avecTiersConnus(champTiers) {
 export function tiersConnus(entreprise) {
   const noms = new Set();
   for (const e of entreprise.ecritures) if (e.tiers) noms.add(e.tiers);
-  return el("datalist", { id: "tiers-connus" }, [...noms].sort().slice(0, 1000).map((n) => el("option", { value: n })));
+  return el(
+    "datalist",
+    { id: "tiers-connus" },
+    [...noms]
+      .sort()
+      .slice(0, 1000)
+      .map((n) => el("option", { value: n })),
+  );
 }
 
 export function tableauLignes(entreprise, lignes, id) {
   const { debit, credit } = totauxEcriture({ lignes });
-  return el("div", { class: "tableau" }, el("table", { id },
-    el("thead", {}, el("tr", {}, el("th", {}, "Compte"), el("th", {}, "Intitulé"), el("th", {}, "Libellé"),
-      el("th", { class: "montant" }, "Débit"), el("th", { class: "montant" }, "Crédit"))),
-    el("tbody", {}, lignes.map((l) => el("tr", {},
-      el("td", {}, l.compte), el("td", {}, entreprise.comptes[l.compte] ?? ""), el("td", {}, l.libelle ?? ""),
-      el("td", { class: "montant" }, l.debit ? formaterMontant(l.debit) : ""),
-      el("td", { class: "montant" }, l.credit ? formaterMontant(l.credit) : "")))),
-    el("tfoot", {}, el("tr", {}, el("th", { colSpan: 3 }, "Totaux"),
-      el("td", { class: "montant" }, formaterMontant(debit)), el("td", { class: "montant" }, formaterMontant(credit))))));
+  return el(
+    "div",
+    { class: "tableau" },
+    el(
+      "table",
+      { id },
+      el(
+        "thead",
+        {},
+        el(
+          "tr",
+          {},
+          el("th", {}, "Compte"),
+          el("th", {}, "Intitulé"),
+          el("th", {}, "Libellé"),
+          el("th", { class: "montant" }, "Débit"),
+          el("th", { class: "montant" }, "Crédit"),
+        ),
+      ),
+      el(
+        "tbody",
+        {},
+        lignes.map((l) =>
+          el(
+            "tr",
+            {},
+            el("td", {}, l.compte),
+            el("td", {}, entreprise.comptes[l.compte] ?? ""),
+            el("td", {}, l.libelle ?? ""),
+            el("td", { class: "montant" }, l.debit ? formaterMontant(l.debit) : ""),
+            el("td", { class: "montant" }, l.credit ? formaterMontant(l.credit) : ""),
+          ),
+        ),
+      ),
+      el(
+        "tfoot",
+        {},
+        el(
+          "tr",
+          {},
+          el("th", { colSpan: 3 }, "Totaux"),
+          el("td", { class: "montant" }, formaterMontant(debit)),
+          el("td", { class: "montant" }, formaterMontant(credit)),
+        ),
+      ),
+    ),
+  );
 }
 
 // The buttons that store an entry: as a draft, or validated (numbered and locked).
 export function boutonsEnregistrement(contexte, construire) {
   const { etat, naviguer } = contexte;
-  const brouillon = el("button", { type: "button", class: "secondaire", id: "saisie-brouillon" }, "Enregistrer le brouillon");
+  const brouillon = el(
+    "button",
+    { type: "button", class: "secondaire", id: "saisie-brouillon" },
+    "Enregistrer le brouillon",
+  );
   const valider = el("button", { type: "button", id: "saisie-valider" }, "Valider");
-  brouillon.addEventListener("click", () => action(brouillon, async () => {
-    await etat.modifier((doc, e) => enregistrerBrouillon(e, construire(e)));
-    memoire.message = "Brouillon enregistré.";
-    annoncer(memoire.message);
-    naviguer("ecritures");
-  }));
-  valider.addEventListener("click", () => action(valider, async () => {
-    const validee = await etat.modifier((doc, e) => validerEcriture(e, construire(e), dateLocaleIso()));
-    memoire.message = `Écriture n° ${validee.numero} validée.`;
-    annoncer(memoire.message);
-    naviguer("ecritures");
-  }));
+  brouillon.addEventListener("click", () =>
+    action(brouillon, async () => {
+      await etat.modifier((doc, e) => enregistrerBrouillon(e, construire(e)));
+      memoire.message = "Brouillon enregistré.";
+      annoncer(memoire.message);
+      naviguer("ecritures");
+    }),
+  );
+  valider.addEventListener("click", () =>
+    action(valider, async () => {
+      const validee = await etat.modifier((doc, e) => validerEcriture(e, construire(e), dateLocaleIso()));
+      memoire.message = `Écriture n° ${validee.numero} validée.`;
+      annoncer(memoire.message);
+      naviguer("ecritures");
+    }),
+  );
   return [brouillon, valider];
 }

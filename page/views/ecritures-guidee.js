@@ -4,35 +4,92 @@
 import { champ, el, remplacer } from "../core/dom.js";
 import { dateLocaleIso } from "../logic/dates.js";
 import {
-  ecritureAchat, ecritureDepense, ecritureEncaissement, ecritureVente, MODES_REGLEMENT,
+  ecritureAchat,
+  ecritureDepense,
+  ecritureEncaissement,
+  ecritureVente,
+  MODES_REGLEMENT,
 } from "../logic/ecritures.js";
 import { afficherDate } from "../logic/formats.js";
 import { nouvelIdentifiant } from "../logic/identifiants.js";
 import { lireDateSaisie, lireMontantSaisi } from "../logic/saisie.js";
 import { formaterTaux, TAUX_FRANCE } from "../logic/tva.js";
 import {
-  avecTiersConnus, boutonsEnregistrement, comptesPour, entree, montantEntree, selection, tableauLignes, tiersConnus,
+  avecTiersConnus,
+  boutonsEnregistrement,
+  comptesPour,
+  entree,
+  montantEntree,
+  selection,
+  tableauLignes,
+  tiersConnus,
 } from "./ecritures-commun.js";
 
 export const GUIDEES = Object.freeze({
-  achat: { titre: "Nouvel achat", tiers: "Fournisseur", nature: "Nature de l’achat", classe: "6", compte: "Compte de charge", construire: ecritureAchat, montants: true,
-    reglement: { vide: "Pas encore réglé", aide: "Facultatif : le mode de paiement prévu ou utilisé." } },
-  vente: { titre: "Nouvelle vente", tiers: "Client", nature: "Nature de la vente", classe: "7", compte: "Compte de produit", construire: ecritureVente, montants: true,
-    reglement: { vide: "À crédit : le client paiera plus tard", aide: "Un mode de règlement indique une vente payée comptant." } },
-  encaissement: { titre: "Nouvel encaissement", tiers: "Client", nature: "Objet de l’encaissement", construire: ecritureEncaissement, montants: false,
-    reglement: { aide: "Les espèces vont en caisse, les autres modes en banque." } },
-  depense: { titre: "Nouvelle dépense payée", tiers: "Fournisseur", nature: "Nature de la dépense", classe: "6", compte: "Compte de charge", construire: ecritureDepense, montants: true,
-    reglement: { aide: "Les espèces sortent de la caisse, les autres modes de la banque." } },
+  achat: {
+    titre: "Nouvel achat",
+    tiers: "Fournisseur",
+    nature: "Nature de l’achat",
+    classe: "6",
+    compte: "Compte de charge",
+    construire: ecritureAchat,
+    montants: true,
+    reglement: { vide: "Pas encore réglé", aide: "Facultatif : le mode de paiement prévu ou utilisé." },
+  },
+  vente: {
+    titre: "Nouvelle vente",
+    tiers: "Client",
+    nature: "Nature de la vente",
+    classe: "7",
+    compte: "Compte de produit",
+    construire: ecritureVente,
+    montants: true,
+    reglement: {
+      vide: "À crédit : le client paiera plus tard",
+      aide: "Un mode de règlement indique une vente payée comptant.",
+    },
+  },
+  encaissement: {
+    titre: "Nouvel encaissement",
+    tiers: "Client",
+    nature: "Objet de l’encaissement",
+    construire: ecritureEncaissement,
+    montants: false,
+    reglement: { aide: "Les espèces vont en caisse, les autres modes en banque." },
+  },
+  depense: {
+    titre: "Nouvelle dépense payée",
+    tiers: "Fournisseur",
+    nature: "Nature de la dépense",
+    classe: "6",
+    compte: "Compte de charge",
+    construire: ecritureDepense,
+    montants: true,
+    reglement: { aide: "Les espèces sortent de la caisse, les autres modes de la banque." },
+  },
 });
 
 function ligneMontant(i, avecTaux, retirer) {
   const taux = avecTaux
-    ? selection({ id: `saisie-taux-${i}` }, [...TAUX_FRANCE, 0].map((t) => [String(t), formaterTaux(t)]), "2000")
+    ? selection(
+        { id: `saisie-taux-${i}` },
+        [...TAUX_FRANCE, 0].map((t) => [String(t), formaterTaux(t)]),
+        "2000",
+      )
     : null;
   const montant = montantEntree(`saisie-montant-${i}`, "");
-  const bouton = el("button", { type: "button", class: "secondaire", "aria-label": `Retirer le montant ${i + 1}` }, "Retirer");
-  const ligne = el("div", { class: "ligne-montant" },
-    taux ? champ("Taux de TVA", taux) : null, champ("Montant", montant), el("div", { class: "retirer" }, bouton));
+  const bouton = el(
+    "button",
+    { type: "button", class: "secondaire", "aria-label": `Retirer le montant ${i + 1}` },
+    "Retirer",
+  );
+  const ligne = el(
+    "div",
+    { class: "ligne-montant" },
+    taux ? champ("Taux de TVA", taux) : null,
+    champ("Montant", montant),
+    el("div", { class: "retirer" }, bouton),
+  );
   bouton.addEventListener("click", () => retirer(ligne));
   return { ligne, taux, montant, bouton };
 }
@@ -43,26 +100,46 @@ function champsDeBase(entreprise, nature, modele) {
     tiers: avecTiersConnus(entree("saisie-tiers", "", { required: true })),
     date: entree("saisie-date", afficherDate(dateLocaleIso()), { placeholder: "jj/mm/aaaa", class: "saisie-date" }),
     piece: entree("saisie-piece", "", { placeholder: "n° de facture, de reçu…" }),
-    libelle: entree("saisie-libelle", "", { placeholder: nature === "vente" ? "prestation, marchandise…" : "objet de l’opération" }),
+    libelle: entree("saisie-libelle", "", {
+      placeholder: nature === "vente" ? "prestation, marchandise…" : "objet de l’opération",
+    }),
     compte: modele.classe
       ? selection({ id: "saisie-compte" }, comptesPour(entreprise, modele.classe), "", "— choisir —")
       : null,
-    reglement: selection({ id: "saisie-reglement" }, Object.entries(MODES_REGLEMENT),
-      modele.reglement.vide === undefined ? "virement" : "", modele.reglement.vide),
+    reglement: selection(
+      { id: "saisie-reglement" },
+      Object.entries(MODES_REGLEMENT),
+      modele.reglement.vide === undefined ? "virement" : "",
+      modele.reglement.vide,
+    ),
   };
 }
 
 // Amounts: one per VAT rate, given HT or TTC (`parTaux`); otherwise a single amount (receipts,
 // and everything under franchise, where no VAT is counted).
 function zoneDesMontants(parTaux, surChangement) {
-  const mode = parTaux ? selection({ id: "saisie-mode" }, [["ht", "hors taxes (HT)"], ["ttc", "toutes taxes comprises (TTC)"]], "ht") : null;
+  const mode = parTaux
+    ? selection(
+        { id: "saisie-mode" },
+        [
+          ["ht", "hors taxes (HT)"],
+          ["ttc", "toutes taxes comprises (TTC)"],
+        ],
+        "ht",
+      )
+    : null;
   const lignes = [];
   const zone = el("div", { class: "montants" });
   const seul = parTaux ? null : montantEntree("saisie-montant", "");
-  const boutonAjout = parTaux ? el("button", { type: "button", class: "secondaire", id: "saisie-ajouter-taux" }, "Ajouter un taux") : null;
+  const boutonAjout = parTaux
+    ? el("button", { type: "button", class: "secondaire", id: "saisie-ajouter-taux" }, "Ajouter un taux")
+    : null;
   let compteur = 0;
   const retirer = (ligne) => {
-    lignes.splice(lignes.findIndex((m) => m.ligne === ligne), 1);
+    lignes.splice(
+      lignes.findIndex((m) => m.ligne === ligne),
+      1,
+    );
     ligne.remove();
     surChangement();
   };
@@ -74,14 +151,21 @@ function zoneDesMontants(parTaux, surChangement) {
   };
   if (parTaux) {
     ajouter();
-    boutonAjout.addEventListener("click", () => { ajouter().montant.focus(); surChangement(); });
+    boutonAjout.addEventListener("click", () => {
+      ajouter().montant.focus();
+      surChangement();
+    });
   }
   return {
-    mode, zone, seul, boutonAjout,
+    mode,
+    zone,
+    seul,
+    boutonAjout,
     // The labels follow the HT / TTC choice; the last amount left cannot be removed.
     actualiser() {
       for (const m of lignes) {
-        m.montant.closest(".champ").querySelector("label").textContent = mode.value === "ht" ? "Montant HT" : "Montant TTC";
+        m.montant.closest(".champ").querySelector("label").textContent =
+          mode.value === "ht" ? "Montant HT" : "Montant TTC";
         m.bouton.disabled = lignes.length === 1;
       }
     },
@@ -89,7 +173,10 @@ function zoneDesMontants(parTaux, surChangement) {
       if (!modele.montants) saisie.montant = lireMontantSaisi(seul.value, "Le montant");
       else if (!parTaux) saisie.ttc = lireMontantSaisi(seul.value, "Le montant");
       else {
-        const lues = lignes.map((m, i) => ({ taux: Number(m.taux.value), montant: lireMontantSaisi(m.montant.value, lignes.length > 1 ? `Le montant ${i + 1}` : "Le montant") }));
+        const lues = lignes.map((m, i) => ({
+          taux: Number(m.taux.value),
+          montant: lireMontantSaisi(m.montant.value, lignes.length > 1 ? `Le montant ${i + 1}` : "Le montant"),
+        }));
         if (mode.value === "ht") saisie.lignesHT = lues.map(({ taux, montant }) => ({ taux, ht: montant }));
         else saisie.lignesTTC = lues.map(({ taux, montant }) => ({ taux, ttc: montant }));
       }
@@ -102,8 +189,14 @@ function constructeur(modele, id, champs, montants) {
   const { tiers, date, piece, libelle, compte, reglement } = champs;
   return (e) => {
     const saisie = {
-      id, entreprise: e, date: lireDateSaisie(date.value), piece: piece.value, libelle: libelle.value,
-      fournisseur: tiers.value, client: tiers.value, reglement: reglement.value || undefined,
+      id,
+      entreprise: e,
+      date: lireDateSaisie(date.value),
+      piece: piece.value,
+      libelle: libelle.value,
+      fournisseur: tiers.value,
+      client: tiers.value,
+      reglement: reglement.value || undefined,
     };
     if (modele.classe === "6") saisie.compteCharge = compte.value;
     if (modele.classe === "7") saisie.compteProduit = compte.value;
@@ -122,22 +215,36 @@ function dessinerApercu(apercu, entreprise, construire) {
 }
 
 function mentionFranchise(nature) {
-  return el("p", { class: "info" }, nature === "vente"
-    ? "TVA non applicable, art. 293 B du CGI : la vente s’enregistre sans TVA."
-    : "Entreprise en franchise en base de TVA : la TVA payée n’est pas récupérable, l’achat est compté TTC.");
+  return el(
+    "p",
+    { class: "info" },
+    nature === "vente"
+      ? "TVA non applicable, art. 293 B du CGI : la vente s’enregistre sans TVA."
+      : "Entreprise en franchise en base de TVA : la TVA payée n’est pas récupérable, l’achat est compté TTC.",
+  );
 }
 
 function grilleDesChamps(nature, modele, champs, montants, parTaux) {
   const { tiers, date, piece, libelle, compte, reglement } = champs;
   return [
-    el("div", { class: "grille" },
-      champ(modele.tiers, tiers), champ("Date", date), champ("Référence de la pièce", piece),
-      champ(modele.nature, libelle, "Sert de libellé à l’écriture.")),
-    el("div", { class: "grille" },
+    el(
+      "div",
+      { class: "grille" },
+      champ(modele.tiers, tiers),
+      champ("Date", date),
+      champ("Référence de la pièce", piece),
+      champ(modele.nature, libelle, "Sert de libellé à l’écriture."),
+    ),
+    el(
+      "div",
+      { class: "grille" },
       compte ? champ(modele.compte, compte) : null,
       champ(modele.reglement.vide === undefined ? "Mode de règlement" : "Règlement", reglement, modele.reglement.aide),
       parTaux ? champ("Montants saisis", montants.mode) : null,
-      parTaux ? null : champ(!modele.montants ? "Montant encaissé" : nature === "vente" ? "Montant" : "Montant TTC", montants.seul)),
+      parTaux
+        ? null
+        : champ(!modele.montants ? "Montant encaissé" : nature === "vente" ? "Montant" : "Montant TTC", montants.seul),
+    ),
   ];
 }
 
@@ -155,7 +262,9 @@ export function formulaireGuide(contexte, nature) {
     dessinerApercu(apercu, entreprise, construire);
   };
 
-  const formulaire = el("form", { id: `saisie-${nature}`, novalidate: true },
+  const formulaire = el(
+    "form",
+    { id: `saisie-${nature}`, novalidate: true },
     tiersConnus(entreprise),
     grilleDesChamps(nature, modele, champs, montants, parTaux),
     franchise && modele.montants ? mentionFranchise(nature) : null,
@@ -163,7 +272,13 @@ export function formulaireGuide(contexte, nature) {
     montants.boutonAjout ? el("div", { class: "actions" }, montants.boutonAjout) : null,
     el("h2", {}, "Lignes de l’écriture"),
     apercu,
-    el("div", { class: "actions" }, ...boutonsEnregistrement(contexte, construire), el("a", { href: "#ecritures" }, "Annuler")));
+    el(
+      "div",
+      { class: "actions" },
+      ...boutonsEnregistrement(contexte, construire),
+      el("a", { href: "#ecritures" }, "Annuler"),
+    ),
+  );
   formulaire.addEventListener("input", miseAJour);
   formulaire.addEventListener("change", miseAJour);
   formulaire.addEventListener("submit", (evenement) => evenement.preventDefault());

@@ -17,8 +17,16 @@ export function lecture(entreprise, ecriture) {
   ].filter(([, valeur]) => valeur);
   return [
     el("h1", {}, `Écriture n° ${ecriture.numero}`),
-    el("p", { class: "info" }, `Validée le ${afficherDate(ecriture.validation)} : elle ne peut plus être modifiée ni supprimée.`),
-    el("dl", { class: "details", id: "ecriture-details" }, details.map(([terme, valeur]) => [el("dt", {}, terme), el("dd", {}, valeur)])),
+    el(
+      "p",
+      { class: "info" },
+      `Validée le ${afficherDate(ecriture.validation)} : elle ne peut plus être modifiée ni supprimée.`,
+    ),
+    el(
+      "dl",
+      { class: "details", id: "ecriture-details" },
+      details.map(([terme, valeur]) => [el("dt", {}, terme), el("dd", {}, valeur)]),
+    ),
     tableauLignes(entreprise, ecriture.lignes, "ecriture-lignes"),
     el("div", { class: "actions" }, el("a", { href: "#ecritures" }, "Retour à la liste")),
   ];

@@ -8,19 +8,35 @@ import { afficherDate, formaterMontant } from "../logic/formats.js";
 import { nouvelIdentifiant } from "../logic/identifiants.js";
 import { lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../logic/saisie.js";
 import {
-  avecTiersConnus, boutonsEnregistrement, comptesPour, entree, memoire, montantEntree, selection, tiersConnus,
+  avecTiersConnus,
+  boutonsEnregistrement,
+  comptesPour,
+  entree,
+  memoire,
+  montantEntree,
+  selection,
+  tiersConnus,
 } from "./ecritures-commun.js";
 
 // The fields above the lines, filled from the draft being edited if there is one.
 function champsDeLEcriture(entreprise, existante, nature) {
   return {
-    journal: selection({ id: "saisie-journal" }, Object.entries(entreprise.journaux).map(([c, t]) => [c, `${c} — ${t}`]), existante?.journal ?? "OD"),
-    date: entree("saisie-date", afficherDate(existante?.date ?? dateLocaleIso()), { placeholder: "jj/mm/aaaa", class: "saisie-date" }),
+    journal: selection(
+      { id: "saisie-journal" },
+      Object.entries(entreprise.journaux).map(([c, t]) => [c, `${c} — ${t}`]),
+      existante?.journal ?? "OD",
+    ),
+    date: entree("saisie-date", afficherDate(existante?.date ?? dateLocaleIso()), {
+      placeholder: "jj/mm/aaaa",
+      class: "saisie-date",
+    }),
     libelle: entree("saisie-libelle", existante?.libelle ?? ""),
     piece: entree("saisie-piece", existante?.piece?.ref ?? ""),
     tiers: avecTiersConnus(entree("saisie-tiers", existante?.tiers ?? "")),
-    reglement: nature === "libre" ? null
-      : selection({ id: "saisie-reglement" }, Object.entries(MODES_REGLEMENT), existante?.reglement ?? "", "—"),
+    reglement:
+      nature === "libre"
+        ? null
+        : selection({ id: "saisie-reglement" }, Object.entries(MODES_REGLEMENT), existante?.reglement ?? "", "—"),
   };
 }
 
@@ -43,8 +59,15 @@ function ligneSaisie(comptes, ligne) {
     credit: montantEntree("", montantPourSaisie(ligne.credit)),
     retirer: el("button", { type: "button", class: "secondaire" }, "Retirer"),
   };
-  l.tr = el("tr", {}, el("td", {}, l.compte), el("td", {}, l.libelle), el("td", { class: "montant" }, l.debit),
-    el("td", { class: "montant" }, l.credit), el("td", {}, l.retirer));
+  l.tr = el(
+    "tr",
+    {},
+    el("td", {}, l.compte),
+    el("td", {}, l.libelle),
+    el("td", { class: "montant" }, l.debit),
+    el("td", { class: "montant" }, l.credit),
+    el("td", {}, l.retirer),
+  );
   return l;
 }
 
@@ -99,11 +122,29 @@ function tableDesLignes(comptes) {
     numeroter(lignes);
     return l;
   };
-  const tableau = el("div", { class: "tableau" }, el("table", { id: "saisie-lignes", class: "lignes-saisie" },
-    el("thead", {}, el("tr", {}, el("th", {}, "Compte"), el("th", {}, "Libellé"), el("th", { class: "montant" }, "Débit"),
-      el("th", { class: "montant" }, "Crédit"), el("th", {}, el("span", { class: "invisible" }, "Actions")))),
-    corps,
-    el("tfoot", {}, el("tr", {}, el("th", { colSpan: 2 }, "Totaux"), totalDebit, totalCredit, el("td")))));
+  const tableau = el(
+    "div",
+    { class: "tableau" },
+    el(
+      "table",
+      { id: "saisie-lignes", class: "lignes-saisie" },
+      el(
+        "thead",
+        {},
+        el(
+          "tr",
+          {},
+          el("th", {}, "Compte"),
+          el("th", {}, "Libellé"),
+          el("th", { class: "montant" }, "Débit"),
+          el("th", { class: "montant" }, "Crédit"),
+          el("th", {}, el("span", { class: "invisible" }, "Actions")),
+        ),
+      ),
+      corps,
+      el("tfoot", {}, el("tr", {}, el("th", { colSpan: 2 }, "Totaux"), totalDebit, totalCredit, el("td"))),
+    ),
+  );
   return { tableau, ecart, ajouter, recompter, lire: () => lireLignes(lignes) };
 }
 
@@ -112,11 +153,18 @@ function tableDesLignes(comptes) {
 // date keeps it.
 function constructeur(existante, id, nature, champs, table) {
   const { journal, date, libelle, piece, tiers, reglement } = champs;
-  const datePieceDistincte = existante?.piece && existante.piece.date !== existante.date ? existante.piece.date : undefined;
+  const datePieceDistincte =
+    existante?.piece && existante.piece.date !== existante.date ? existante.piece.date : undefined;
   return (e) => {
     const base = ecritureLibre({
-      id, entreprise: e, journal: journal.value, date: lireDateSaisie(date.value), libelle: libelle.value,
-      piece: { ref: piece.value, date: datePieceDistincte }, tiers: tiers.value, lignes: table.lire(),
+      id,
+      entreprise: e,
+      journal: journal.value,
+      date: lireDateSaisie(date.value),
+      libelle: libelle.value,
+      piece: { ref: piece.value, date: datePieceDistincte },
+      tiers: tiers.value,
+      lignes: table.lire(),
     });
     const resultat = { ...existante };
     for (const cle of ["piece", "tiers", "reglement"]) delete resultat[cle];
@@ -150,8 +198,12 @@ function enTete(existante, nature) {
   const titre = existante
     ? `Brouillon — ${NATURES[nature] ?? "écriture"} du ${afficherDate(existante.date)}`
     : "Nouvelle écriture libre";
-  return [el("h1", {}, titre),
-    existante && nature !== "libre" ? el("p", {}, "Ce brouillon se corrige ligne par ligne ; ses montants doivent rester équilibrés.") : null];
+  return [
+    el("h1", {}, titre),
+    existante && nature !== "libre"
+      ? el("p", {}, "Ce brouillon se corrige ligne par ligne ; ses montants doivent rester équilibrés.")
+      : null,
+  ];
 }
 
 export function formulaireLignes(contexte, existante) {
@@ -161,22 +213,37 @@ export function formulaireLignes(contexte, existante) {
   const table = tableDesLignes(comptesPour(entreprise, null));
   const construire = constructeur(existante, existante?.id ?? nouvelIdentifiant("ecriture"), nature, champs, table);
   for (const ligne of existante?.lignes ?? [{}, {}]) table.ajouter(ligne);
-  const boutonLigne = el("button", { type: "button", class: "secondaire", id: "saisie-ajouter-ligne" }, "Ajouter une ligne");
-  boutonLigne.addEventListener("click", () => { table.ajouter().compte.focus(); });
+  const boutonLigne = el(
+    "button",
+    { type: "button", class: "secondaire", id: "saisie-ajouter-ligne" },
+    "Ajouter une ligne",
+  );
+  boutonLigne.addEventListener("click", () => {
+    table.ajouter().compte.focus();
+  });
   const boutons = boutonsEnregistrement(contexte, construire);
   if (existante) boutons.push(boutonSupprimer(contexte, existante));
 
   const { journal, date, libelle, piece, tiers, reglement } = champs;
-  const formulaire = el("form", { id: "saisie-libre", novalidate: true },
+  const formulaire = el(
+    "form",
+    { id: "saisie-libre", novalidate: true },
     tiersConnus(entreprise),
-    el("div", { class: "grille" },
-      champ("Journal", journal), champ("Date", date), champ("Libellé", libelle), champ("Référence de la pièce", piece),
+    el(
+      "div",
+      { class: "grille" },
+      champ("Journal", journal),
+      champ("Date", date),
+      champ("Libellé", libelle),
+      champ("Référence de la pièce", piece),
       champ("Tiers", tiers, "Fournisseur ou client, facultatif."),
-      reglement ? champ("Mode de règlement", reglement) : null),
+      reglement ? champ("Mode de règlement", reglement) : null,
+    ),
     table.tableau,
     table.ecart,
     el("div", { class: "actions" }, boutonLigne),
-    el("div", { class: "actions" }, ...boutons, el("a", { href: "#ecritures" }, "Retour à la liste")));
+    el("div", { class: "actions" }, ...boutons, el("a", { href: "#ecritures" }, "Retour à la liste")),
+  );
   formulaire.addEventListener("input", table.recompter);
   formulaire.addEventListener("submit", (evenement) => evenement.preventDefault());
   table.recompter();

@@ -11,21 +11,29 @@ const ATTENTE_FILTRE = 150;
 
 function ligneListe(ecriture) {
   const lien = el("a", { href: `#ecritures?id=${encodeURIComponent(ecriture.id)}` }, ecriture.numero ?? "Brouillon");
-  return el("tr", { class: ecriture.validation ? null : "brouillon" },
+  return el(
+    "tr",
+    { class: ecriture.validation ? null : "brouillon" },
     el("td", {}, lien),
     el("td", {}, afficherDate(ecriture.date)),
     el("td", {}, ecriture.journal),
     el("td", {}, ecriture.libelle),
     el("td", {}, ecriture.tiers ?? ""),
     el("td", {}, ecriture.piece?.ref ?? ""),
-    el("td", { class: "montant" }, formaterMontant(totauxEcriture(ecriture).debit)));
+    el("td", { class: "montant" }, formaterMontant(totauxEcriture(ecriture).debit)),
+  );
 }
 
 // What the list shows, in one sentence: how many entries, found or drafts, and which are shown.
 function phraseResume({ toutes, trouvees, brouillons, filtre, debut, pages }) {
-  const affichees = pages > 1 ? ` ; affichées : ${formaterEntier(debut + 1)} à ${formaterEntier(Math.min(debut + PAR_PAGE, trouvees))}` : "";
-  if (trouvees === 0) return toutes === 0 ? "Aucune écriture pour l’instant." : "Aucune écriture ne correspond à la recherche.";
-  if (filtre.trim()) return `${pluriel(trouvees, "écriture")} ${trouvees > 1 ? "trouvées" : "trouvée"} parmi ${formaterEntier(toutes)}${affichees}.`;
+  const affichees =
+    pages > 1
+      ? ` ; affichées : ${formaterEntier(debut + 1)} à ${formaterEntier(Math.min(debut + PAR_PAGE, trouvees))}`
+      : "";
+  if (trouvees === 0)
+    return toutes === 0 ? "Aucune écriture pour l’instant." : "Aucune écriture ne correspond à la recherche.";
+  if (filtre.trim())
+    return `${pluriel(trouvees, "écriture")} ${trouvees > 1 ? "trouvées" : "trouvée"} parmi ${formaterEntier(toutes)}${affichees}.`;
   return `${pluriel(toutes, "écriture")}${brouillons ? `, dont ${formaterEntier(brouillons)} en brouillon` : ""}${affichees}.`;
 }
 
@@ -51,16 +59,36 @@ function prechargerRecherche(toutes) {
 }
 
 function liensNouvelles() {
-  return el("nav", { class: "actions nouvelles-ecritures", "aria-label": "Nouvelle écriture" },
+  return el(
+    "nav",
+    { class: "actions nouvelles-ecritures", "aria-label": "Nouvelle écriture" },
     el("span", {}, "Nouvelle écriture :"),
-    Object.entries(NATURES).map(([nature, titre]) => el("a", { class: "bouton", href: `#ecritures?nouvelle=${nature}`, id: `nouvelle-${nature}` }, titre)));
+    Object.entries(NATURES).map(([nature, titre]) =>
+      el("a", { class: "bouton", href: `#ecritures?nouvelle=${nature}`, id: `nouvelle-${nature}` }, titre),
+    ),
+  );
 }
 
 function tableauDeLaListe(corps) {
-  return el("div", { class: "tableau" }, el("table", { id: "ecritures-liste" },
-    el("thead", {}, el("tr", {}, ["N°", "Date", "Journal", "Libellé", "Tiers", "Pièce"].map((t) => el("th", {}, t)),
-      el("th", { class: "montant" }, "Montant"))),
-    corps));
+  return el(
+    "div",
+    { class: "tableau" },
+    el(
+      "table",
+      { id: "ecritures-liste" },
+      el(
+        "thead",
+        {},
+        el(
+          "tr",
+          {},
+          ["N°", "Date", "Journal", "Libellé", "Tiers", "Pièce"].map((t) => el("th", {}, t)),
+          el("th", { class: "montant" }, "Montant"),
+        ),
+      ),
+      corps,
+    ),
+  );
 }
 
 // The list keeps its filter and page in `memoire` while a form is open, and starts afresh for
@@ -85,17 +113,38 @@ export function liste(contexte) {
     for (const ecriture of trouvees.slice(debut, debut + PAR_PAGE)) fragment.append(ligneListe(ecriture));
     remplacer(corps, fragment);
     resume.textContent = phraseResume({
-      toutes: toutes.length, trouvees: trouvees.length, brouillons, filtre: memoire.filtre, debut, pages: pages(),
+      toutes: toutes.length,
+      trouvees: trouvees.length,
+      brouillons,
+      filtre: memoire.filtre,
+      debut,
+      pages: pages(),
     });
     boutonsPage.debut.disabled = boutonsPage.precedente.disabled = memoire.page === 0;
     boutonsPage.fin.disabled = boutonsPage.suivante.disabled = memoire.page >= pages() - 1;
     pagination.style.display = pages() <= 1 ? "none" : "";
   };
-  const allerA = (page) => () => { memoire.page = page(); dessinerPage(); resume.scrollIntoView({ block: "nearest" }); };
-  boutonsPage.debut.addEventListener("click", allerA(() => 0));
-  boutonsPage.precedente.addEventListener("click", allerA(() => memoire.page - 1));
-  boutonsPage.suivante.addEventListener("click", allerA(() => memoire.page + 1));
-  boutonsPage.fin.addEventListener("click", allerA(() => pages() - 1));
+  const allerA = (page) => () => {
+    memoire.page = page();
+    dessinerPage();
+    resume.scrollIntoView({ block: "nearest" });
+  };
+  boutonsPage.debut.addEventListener(
+    "click",
+    allerA(() => 0),
+  );
+  boutonsPage.precedente.addEventListener(
+    "click",
+    allerA(() => memoire.page - 1),
+  );
+  boutonsPage.suivante.addEventListener(
+    "click",
+    allerA(() => memoire.page + 1),
+  );
+  boutonsPage.fin.addEventListener(
+    "click",
+    allerA(() => pages() - 1),
+  );
 
   let minuterie = null;
   const arreterPrechargement = prechargerRecherche(toutes);
@@ -117,11 +166,18 @@ export function liste(contexte) {
       el("h1", {}, "Écritures"),
       message ? el("p", { class: "info", role: "status" }, message) : null,
       liensNouvelles(),
-      el("div", { class: "grille" }, champ("Rechercher", filtre, "Numéro, date, libellé, tiers, pièce, compte ou montant.")),
+      el(
+        "div",
+        { class: "grille" },
+        champ("Rechercher", filtre, "Numéro, date, libellé, tiers, pièce, compte ou montant."),
+      ),
       resume,
       tableauDeLaListe(corps),
       pagination,
     ],
-    fermer: () => { clearTimeout(minuterie); arreterPrechargement(); },
+    fermer: () => {
+      clearTimeout(minuterie);
+      arreterPrechargement();
+    },
   };
 }

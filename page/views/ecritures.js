@@ -14,7 +14,12 @@ import { liste } from "./ecritures-liste.js";
 export function afficher(conteneur, { etat, parametres, naviguer }) {
   let actif = true;
   // A save that ends once the view has been left does not bring the user back to the list.
-  const contexte = { etat, naviguer: (...cible) => { if (actif) naviguer(...cible); } };
+  const contexte = {
+    etat,
+    naviguer: (...cible) => {
+      if (actif) naviguer(...cible);
+    },
+  };
   const entreprise = etat.entreprise();
   if (parametres.nouvelle === "libre") {
     remplacer(conteneur, formulaireLignes(contexte, null));
@@ -23,9 +28,12 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
   } else if (parametres.id) {
     const ecriture = entreprise.ecritures.find((e) => e.id === parametres.id);
     if (!ecriture) {
-      remplacer(conteneur, el("h1", {}, "Écriture introuvable"),
+      remplacer(
+        conteneur,
+        el("h1", {}, "Écriture introuvable"),
         el("p", { class: "erreur", role: "alert" }, "Cette écriture n’existe plus dans ce dossier."),
-        el("a", { href: "#ecritures" }, "Retour à la liste"));
+        el("a", { href: "#ecritures" }, "Retour à la liste"),
+      );
     } else {
       remplacer(conteneur, ecriture.validation ? lecture(entreprise, ecriture) : formulaireLignes(contexte, ecriture));
     }
@@ -34,5 +42,7 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
     remplacer(conteneur, noeuds);
     return fermer;
   }
-  return () => { actif = false; };
+  return () => {
+    actif = false;
+  };
 }

@@ -16,7 +16,10 @@ function chargerRendeurPdf() {
     const script = el("script", { src: "pdfjs/pdf.js" });
     script.addEventListener("load", () => {
       const bibliotheque = globalThis.pdfjsLib;
-      if (!bibliotheque) { rejete(new Error("Le lecteur de PDF n’a pas pu être chargé.")); return; }
+      if (!bibliotheque) {
+        rejete(new Error("Le lecteur de PDF n’a pas pu être chargé."));
+        return;
+      }
       bibliotheque.GlobalWorkerOptions.workerPort = new Worker("pdfjs/pdf.worker.js");
       resolu(bibliotheque);
     });
@@ -85,8 +88,12 @@ export class Apercu {
       const naturelle = page.getViewport({ scale: 1 });
       tailles.push({ largeur: naturelle.width, hauteur: naturelle.height });
       const vue = page.getViewport({ scale: LARGEUR_DESSIN / naturelle.width });
-      const toile = el("canvas", { width: Math.round(vue.width), height: Math.round(vue.height), role: "img",
-        "aria-label": `Page ${numero} du document ${fichier.name}` });
+      const toile = el("canvas", {
+        width: Math.round(vue.width),
+        height: Math.round(vue.height),
+        role: "img",
+        "aria-label": `Page ${numero} du document ${fichier.name}`,
+      });
       this.ajouterPage(toile);
       await page.render({ canvasContext: toile.getContext("2d"), viewport: vue }).promise;
     }
@@ -114,9 +121,9 @@ export class Apercu {
     this.motsParCle = new Map(mots.map((m) => [cle(m.page, m.indice), m]));
     const parPage = Array.from({ length: nombreDePages }, () => []);
     for (const mot of mots) parPage[mot.page]?.push(mot);
-    const tailles = parPage.map((motsDeLaPage, i) => (taillesAffichees?.[i]
-      ? tailleReconnue(taillesAffichees[i], estPdf)
-      : tailleDesMots(motsDeLaPage)));
+    const tailles = parPage.map((motsDeLaPage, i) =>
+      taillesAffichees?.[i] ? tailleReconnue(taillesAffichees[i], estPdf) : tailleDesMots(motsDeLaPage),
+    );
     parPage.forEach((motsDeLaPage, i) => {
       if (!this.pages[i]) this.ajouterPage(this.pageEcrite(motsDeLaPage, tailles[i], i));
       const fragment = document.createDocumentFragment();
@@ -129,8 +136,12 @@ export class Apercu {
   // A blank page with the words written at their places, in place of a document not drawn.
   pageEcrite(mots, taille, numero) {
     const echelle = 1000 / taille.largeur;
-    const toile = el("canvas", { width: 1000, height: Math.round(taille.hauteur * echelle), role: "img",
-      "aria-label": `Texte reconnu de la page ${numero + 1}` });
+    const toile = el("canvas", {
+      width: 1000,
+      height: Math.round(taille.hauteur * echelle),
+      role: "img",
+      "aria-label": `Texte reconnu de la page ${numero + 1}`,
+    });
     const contexte = toile.getContext("2d");
     contexte.fillStyle = "#fff";
     contexte.fillRect(0, 0, toile.width, toile.height);

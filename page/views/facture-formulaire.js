@@ -10,7 +10,14 @@ import { reference } from "../logic/mots.js";
 import { listerComptes } from "../logic/pcg.js";
 import { formaterTaux } from "../logic/tva.js";
 import {
-  formaterValeur, groupeDe, lireAutourDuMot, memeValeur, SORTES, TAUX_PROPOSES, tauxProbable, texteDuGroupe,
+  formaterValeur,
+  groupeDe,
+  lireAutourDuMot,
+  memeValeur,
+  SORTES,
+  TAUX_PROPOSES,
+  tauxProbable,
+  texteDuGroupe,
 } from "../logic/saisie-facture.js";
 import { formaterMontant } from "../logic/formats.js";
 
@@ -40,11 +47,16 @@ export class Formulaire {
     this.dernier = null;
     this.lignes = [];
 
-    const candidats = [...new Set([
-      ...(lu.fournisseur ?? []).map((c) => c.valeur),
-      ...Object.values(entreprise.fournisseurs ?? {}).map((f) => f.nom),
-    ])];
-    const fournisseur = this.texte("fournisseur", "Fournisseur", lu.fournisseur?.[0], { liste: candidats, autocomplete: "off" });
+    const candidats = [
+      ...new Set([
+        ...(lu.fournisseur ?? []).map((c) => c.valeur),
+        ...Object.values(entreprise.fournisseurs ?? {}).map((f) => f.nom),
+      ]),
+    ];
+    const fournisseur = this.texte("fournisseur", "Fournisseur", lu.fournisseur?.[0], {
+      liste: candidats,
+      autocomplete: "off",
+    });
     const numero = this.texte("numero", "Numéro de la facture", lu.numero);
     const date = this.texte("date", "Date de la facture", lu.date, { placeholder: "JJ/MM/AAAA", inputmode: "numeric" });
 
@@ -52,8 +64,11 @@ export class Formulaire {
     const ht = lu.ht?.valeur;
     const tva = lu.tva?.valeur;
     this.ajouterLigne({ taux: tauxProbable(ht, tva) ?? TAUX_PROPOSES[0], ht: lu.ht, tva: lu.tva, lue: true });
-    this.boutonAjouter = el("button", { type: "button", class: "secondaire", id: "facture-ajouter-taux", onclick: () => this.ajouterLigne({}) },
-      "Ajouter un taux de TVA");
+    this.boutonAjouter = el(
+      "button",
+      { type: "button", class: "secondaire", id: "facture-ajouter-taux", onclick: () => this.ajouterLigne({}) },
+      "Ajouter un taux de TVA",
+    );
 
     const ttc = this.texte("ttc", "Total TTC", lu.ttc, { inputmode: "decimal" });
     this.totaux = el("p", { class: "facture-totaux", id: "facture-totaux", "aria-live": "polite" });
@@ -66,21 +81,43 @@ export class Formulaire {
     });
 
     const comptes = listerComptes(entreprise.comptes ?? {}, ["6"]);
-    const compte = el("select", { id: "facture-compte", name: "compte" },
+    const compte = el(
+      "select",
+      { id: "facture-compte", name: "compte" },
       el("option", { value: "" }, "Choisir…"),
-      comptes.map(([n, intitule]) => el("option", { value: n, selected: n === fiche?.compte }, `${n} — ${intitule}`)));
+      comptes.map(([n, intitule]) => el("option", { value: n, selected: n === fiche?.compte }, `${n} — ${intitule}`)),
+    );
     this.champs.set("compte", compte);
 
-    this.element = el("fieldset", { class: "facture-formulaire" },
+    this.element = el(
+      "fieldset",
+      { class: "facture-formulaire" },
       el("legend", {}, "Contenu de la facture"),
-      fournisseur, el("div", { class: "grille" }, numero, date),
-      el("fieldset", { class: "facture-montants" }, el("legend", {}, "Montants par taux de TVA"), this.zoneLignes,
-        el("div", { class: "actions" }, this.boutonAjouter)),
-      ttc, this.totaux, iban,
-      champ("Compte de charge", compte, fiche?.compte ? "Celui choisi la dernière fois pour ce fournisseur." : undefined),
+      fournisseur,
+      el("div", { class: "grille" }, numero, date),
+      el(
+        "fieldset",
+        { class: "facture-montants" },
+        el("legend", {}, "Montants par taux de TVA"),
+        this.zoneLignes,
+        el("div", { class: "actions" }, this.boutonAjouter),
+      ),
+      ttc,
+      this.totaux,
+      iban,
+      champ(
+        "Compte de charge",
+        compte,
+        fiche?.compte ? "Celui choisi la dernière fois pour ce fournisseur." : undefined,
+      ),
       entreprise.tva === "franchise"
-        ? el("p", { class: "info" }, "L’entreprise est en franchise de TVA : la TVA n’est pas déductible, la charge est enregistrée TTC.")
-        : null);
+        ? el(
+            "p",
+            { class: "info" },
+            "L’entreprise est en franchise de TVA : la TVA n’est pas déductible, la charge est enregistrée TTC.",
+          )
+        : null,
+    );
 
     this.element.addEventListener("focusin", (e) => {
       const cleChamp = this.cleDe(e.target);
@@ -113,14 +150,27 @@ export class Formulaire {
   texte(cleChamp, libelle, lu, { liste, aide, ...proprietes } = {}) {
     const sorte = sorteDuChamp(cleChamp);
     const idListe = liste ? `facture-${cleChamp}-liste` : undefined;
-    const entree = el("input", { id: `facture-${cleChamp}`, name: cleChamp, type: "text", value: formaterValeur(sorte, lu?.valeur), ...proprietes });
+    const entree = el("input", {
+      id: `facture-${cleChamp}`,
+      name: cleChamp,
+      type: "text",
+      value: formaterValeur(sorte, lu?.valeur),
+      ...proprietes,
+    });
     // "list" is a read-only property: only the attribute ties the field to its suggestions.
     if (idListe) entree.setAttribute("list", idListe);
     this.champs.set(cleChamp, entree);
     if (lu?.mots?.length) this.sources.set(cleChamp, { mots: lu.mots, ancre: lu.mots[lu.mots.length - 1] });
     const bloc = champ(libelle, entree, aide === undefined ? aideDe(lu, cleChamp) : aide);
     bloc.dataset.champ = cleChamp;
-    if (liste) bloc.append(el("datalist", { id: idListe }, liste.map((v) => el("option", { value: v }))));
+    if (liste)
+      bloc.append(
+        el(
+          "datalist",
+          { id: idListe },
+          liste.map((v) => el("option", { value: v })),
+        ),
+      );
     return bloc;
   }
 
@@ -129,16 +179,29 @@ export class Formulaire {
     const i = this.lignes.length;
     const libre = TAUX_PROPOSES.find((t) => !this.lignes.some((l) => Number(l.taux.value) === t));
     const choisi = taux ?? libre ?? TAUX_PROPOSES[0];
-    const selecteur = el("select", { id: `facture-taux-${i}`, name: `taux-${i}` },
-      TAUX_PROPOSES.map((t) => el("option", { value: String(t), selected: t === choisi }, formaterTaux(t))));
+    const selecteur = el(
+      "select",
+      { id: `facture-taux-${i}`, name: `taux-${i}` },
+      TAUX_PROPOSES.map((t) => el("option", { value: String(t), selected: t === choisi }, formaterTaux(t))),
+    );
     this.champs.set(`taux-${i}`, selecteur);
     const blocTaux = champ("Taux", selecteur);
-    const retirer = i === 0 ? null : el("button", { type: "button", class: "secondaire", onclick: () => this.retirerLigne(i) },
-      `Retirer le taux de la ligne ${i + 1}`);
-    const ligne = el("div", { class: "facture-ligne grille" }, blocTaux,
+    const retirer =
+      i === 0
+        ? null
+        : el(
+            "button",
+            { type: "button", class: "secondaire", onclick: () => this.retirerLigne(i) },
+            `Retirer le taux de la ligne ${i + 1}`,
+          );
+    const ligne = el(
+      "div",
+      { class: "facture-ligne grille" },
+      blocTaux,
       this.texte(`ht-${i}`, "Montant HT", ht, { inputmode: "decimal", aide: lue ? undefined : null }),
       this.texte(`tva-${i}`, "TVA", tva, { inputmode: "decimal", aide: lue ? undefined : null }),
-      retirer);
+      retirer,
+    );
     this.lignes.push({ taux: selecteur, element: ligne });
     this.zoneLignes.append(ligne);
     if (i > 0) selecteur.focus();
@@ -184,7 +247,11 @@ export class Formulaire {
       fournisseur: this.valeur("fournisseur"),
       numero: this.valeur("numero"),
       date: this.valeur("date"),
-      lignes: this.lignes.map((_, i) => ({ taux: this.valeur(`taux-${i}`), ht: this.valeur(`ht-${i}`), tva: this.valeur(`tva-${i}`) })),
+      lignes: this.lignes.map((_, i) => ({
+        taux: this.valeur(`taux-${i}`),
+        ht: this.valeur(`ht-${i}`),
+        tva: this.valeur(`tva-${i}`),
+      })),
       ttc: this.valeur("ttc"),
       iban: this.valeur("iban"),
       compte: this.valeur("compte"),
@@ -244,8 +311,9 @@ export class Formulaire {
     const somme = ajouter(sommer(ht), sommer(tva));
     const accord = ttc === somme;
     this.totaux.classList.toggle("ecart", ttc !== null && !accord);
-    this.totaux.textContent = `HT ${formaterMontant(sommer(ht))} + TVA ${formaterMontant(sommer(tva))} = ${formaterMontant(somme)}`
-      + (ttc === null ? "" : accord ? " : le total TTC concorde." : " : ne concorde pas avec le total TTC.");
+    this.totaux.textContent =
+      `HT ${formaterMontant(sommer(ht))} + TVA ${formaterMontant(sommer(tva))} = ${formaterMontant(somme)}` +
+      (ttc === null ? "" : accord ? " : le total TTC concorde." : " : ne concorde pas avec le total TTC.");
   }
 
   // Shows each refusal next to its field; returns the first field refused.

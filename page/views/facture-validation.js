@@ -20,15 +20,21 @@ function factureVerifiee(s, entreprise) {
   const refuse = s.formulaire.marquerErreurs(erreurs);
   if (facture === null) {
     refuse?.focus();
-    throw new Error(erreurs.length === 1 ? erreurs[0].message : "La facture n’est pas enregistrée : corrigez les champs signalés.");
+    throw new Error(
+      erreurs.length === 1 ? erreurs[0].message : "La facture n’est pas enregistrée : corrigez les champs signalés.",
+    );
   }
   return facture;
 }
 
 function ecritureDeLaFacture(entreprise, facture, idDocument) {
   const ecriture = ecritureAchat({
-    entreprise, fournisseur: facture.fournisseur, date: facture.date,
-    piece: { ref: facture.numero, date: facture.date }, compteCharge: facture.compte, ...facture.montants,
+    entreprise,
+    fournisseur: facture.fournisseur,
+    date: facture.date,
+    piece: { ref: facture.numero, date: facture.date },
+    compteCharge: facture.compte,
+    ...facture.montants,
   });
   ecriture.documents = [idDocument];
   return ecriture;
@@ -49,7 +55,10 @@ async function accepteeMalgreDoublons(entreprise, facture, empreinte) {
 // VAT amounts only when the invoice has a single rate.
 function positionsARetenir(s, facture) {
   const valeursRetenues = Object.fromEntries(Object.keys(SORTES).map((champ) => [champ, facture[champ]]));
-  if (s.formulaire.lignes.length !== 1) { delete valeursRetenues.ht; delete valeursRetenues.tva; }
+  if (s.formulaire.lignes.length !== 1) {
+    delete valeursRetenues.ht;
+    delete valeursRetenues.tva;
+  }
   return positionsConfirmees(valeursRetenues, s.formulaire.ancres(), s.mots, s.tailles);
 }
 
@@ -64,10 +73,18 @@ function enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui }) {
       if (!cible) throw new Error("Le dossier de cette facture n’existe plus : rien n’a été enregistré.");
       validee = validerEcriture(cible, ecriture, aujourdhui);
       cible.documents.push({
-        id: idDocument, nom: s.fichier.name, type: s.type, taille: s.fichier.size, ajout: aujourdhui, empreinte: s.empreinte,
+        id: idDocument,
+        nom: s.fichier.name,
+        type: s.type,
+        taille: s.fichier.size,
+        ajout: aujourdhui,
+        empreinte: s.empreinte,
       });
-      cible.fournisseurs = retenir(cible.fournisseurs, facture.fournisseur,
-        { positions, compte: facture.compte, iban: facture.iban });
+      cible.fournisseurs = retenir(cible.fournisseurs, facture.fournisseur, {
+        positions,
+        compte: facture.compte,
+        iban: facture.iban,
+      });
     });
     return { validee, sauvegarde };
   } catch (e) {
@@ -79,30 +96,45 @@ function enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui }) {
 // Filing comes last: when it fails the entry stays, and the failure is shown beside it.
 async function classer(etat, s, nomEntreprise, date, idDocument, ligne) {
   try {
-    const ou = await appeler("classer", { b64: s.b64, entreprise: nomEntreprise, mois: date.slice(0, 7), nom: s.fichier.name });
+    const ou = await appeler("classer", {
+      b64: s.b64,
+      entreprise: nomEntreprise,
+      mois: date.slice(0, 7),
+      nom: s.fichier.name,
+    });
     ligne.textContent = `Facture classée dans ${ou}`;
     annoncer(ligne.textContent);
-    etat.modifier((doc) => {
-      const document = doc.entreprises.find((e) => e.id === s.idEntreprise)?.documents.find((d) => d.id === idDocument);
-      if (document) document.classement = ou;
-    }).catch(() => {});
+    etat
+      .modifier((doc) => {
+        const document = doc.entreprises
+          .find((e) => e.id === s.idEntreprise)
+          ?.documents.find((d) => d.id === idDocument);
+        if (document) document.classement = ou;
+      })
+      .catch(() => {});
   } catch (e) {
-    ligne.textContent = "La facture est jointe à l’écriture, mais elle n’a pas pu être classée dans le dossier des factures reçues :";
+    ligne.textContent =
+      "La facture est jointe à l’écriture, mais elle n’a pas pu être classée dans le dossier des factures reçues :";
     erreurPres(ligne, e);
   }
 }
 
 function actionsApres(nomEntreprise, { naviguer, recommencer }) {
   const ouvrirDossier = el("button", { type: "button", class: "secondaire" }, "Ouvrir le dossier des factures");
-  ouvrirDossier.addEventListener("click", () => action(ouvrirDossier, async () => {
-    if (!(await appeler("ouvrirDossier", { entreprise: nomEntreprise }))) {
-      throw new Error("Le dossier des factures reçues n’a pas pu être ouvert.");
-    }
-  }));
-  return el("div", { class: "actions" },
+  ouvrirDossier.addEventListener("click", () =>
+    action(ouvrirDossier, async () => {
+      if (!(await appeler("ouvrirDossier", { entreprise: nomEntreprise }))) {
+        throw new Error("Le dossier des factures reçues n’a pas pu être ouvert.");
+      }
+    }),
+  );
+  return el(
+    "div",
+    { class: "actions" },
     el("button", { type: "button", id: "facture-suivante", onclick: () => recommencer() }, "Saisir une autre facture"),
     ouvrirDossier,
-    el("button", { type: "button", class: "secondaire", onclick: () => naviguer("ecritures") }, "Voir les écritures"));
+    el("button", { type: "button", class: "secondaire", onclick: () => naviguer("ecritures") }, "Voir les écritures"),
+  );
 }
 
 // `contexte` = { etat, naviguer, recommencer }.
@@ -121,11 +153,20 @@ export async function validerFacture(s, contexte) {
   const { validee, sauvegarde } = enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui });
   s.formulaire.desactiver();
   s.valider.hidden = true;
-  const resume = el("p", { class: "succes" },
-    `Achat enregistré : écriture n° ${validee.numero} du ${afficherDate(validee.date)}, `
-      + `${facture.fournisseur}, ${formaterMontant(facture.ttc)} TTC.`);
+  const resume = el(
+    "p",
+    { class: "succes" },
+    `Achat enregistré : écriture n° ${validee.numero} du ${afficherDate(validee.date)}, ` +
+      `${facture.fournisseur}, ${formaterMontant(facture.ttc)} TTC.`,
+  );
   const classement = el("p", {}, "Classement de la facture…");
-  remplacer(s.resultat, el("h2", {}, "Facture enregistrée"), resume, classement, actionsApres(entreprise.nom, contexte));
+  remplacer(
+    s.resultat,
+    el("h2", {}, "Facture enregistrée"),
+    resume,
+    classement,
+    actionsApres(entreprise.nom, contexte),
+  );
   annoncer(resume.textContent);
   await sauvegarde.catch(() => {});
   await classer(etat, s, entreprise.nom, facture.date, idDocument, classement);

@@ -19,10 +19,13 @@ const ACCEPTES = "application/pdf,image/*,.pdf,.heic,.heif,.tif,.tiff";
 // The place where a document is dropped or chosen; `ouvrir(fichier)` receives it.
 function zoneDeDepot(ouvrir) {
   const entree = el("input", { type: "file", id: "facture-fichier", accept: ACCEPTES, class: "invisible" });
-  const depot = el("div", { id: "facture-depot", class: "facture-depot" },
+  const depot = el(
+    "div",
+    { id: "facture-depot", class: "facture-depot" },
     el("p", {}, "Déposez ici une facture reçue, PDF ou image (photo, scan)…"),
     entree,
-    el("label", { for: "facture-fichier", class: "bouton" }, "Choisir un document…"));
+    el("label", { for: "facture-fichier", class: "bouton" }, "Choisir un document…"),
+  );
   entree.addEventListener("change", () => {
     if (entree.files[0]) ouvrir(entree.files[0]);
     entree.value = "";
@@ -57,14 +60,26 @@ function preparer(s, entreprise, taillesAffichees, surValider) {
   s.valider.addEventListener("click", () => action(s.valider, () => surValider(s)));
   s.resultat = el("div", { id: "facture-resultat" });
   s.gauche.append(s.aide);
-  s.gauche.after(el("div", { class: "facture-saisie" }, s.formulaire.element, el("div", { class: "actions" }, s.valider), s.resultat));
+  s.gauche.after(
+    el(
+      "div",
+      { class: "facture-saisie" },
+      s.formulaire.element,
+      el("div", { class: "actions" }, s.valider),
+      s.resultat,
+    ),
+  );
   surligner();
 }
 
 function phraseApresLecture(s) {
   return s.pages.length === 0 || s.mots.length === 0
     ? el("p", { class: "info" }, "Aucun texte n’a été reconnu sur ce document : saisissez les valeurs à la main.")
-    : el("p", {}, "Vérifiez les valeurs lues. Pour en corriger une, cliquez dans son champ puis sur le bon texte de l’aperçu.");
+    : el(
+        "p",
+        {},
+        "Vérifiez les valeurs lues. Pour en corriger une, cliquez dans son champ puis sur le bon texte de l’aperçu.",
+      );
 }
 
 export function afficher(conteneur, { etat, naviguer }) {
@@ -73,10 +88,12 @@ export function afficher(conteneur, { etat, naviguer }) {
   const { depot, entree } = zoneDeDepot((fichier) => ouvrir(fichier));
   const etatLecture = el("div", { id: "facture-lecture", role: "status" });
   const travail = el("div", { id: "facture-travail" });
-  remplacer(conteneur,
+  remplacer(
+    conteneur,
     el("h1", {}, "Facture reçue"),
     el("section", { class: "facture-accueil" }, depot, etatLecture),
-    travail);
+    travail,
+  );
 
   function fermerSession() {
     session?.apercu.fermer();
@@ -101,21 +118,35 @@ export function afficher(conteneur, { etat, naviguer }) {
     remplacer(travail);
     const type = typeDuDocument(fichier.name, fichier.type);
     if (type === null) {
-      erreurPres(depot, "Ce document n’est ni un PDF ni une image : choisissez la facture en PDF, PNG, JPEG, HEIC ou TIFF.");
+      erreurPres(
+        depot,
+        "Ce document n’est ni un PDF ni une image : choisissez la facture en PDF, PNG, JPEG, HEIC ou TIFF.",
+      );
       return;
     }
     depot.classList.add("compact");
-    remplacer(etatLecture, el("progress", { "aria-label": "Lecture en cours" }),
-      ` Lecture du texte de « ${fichier.name} »… La reconnaissance prend quelques secondes.`);
-    const apercu = new Apercu({ surMot: (mot) => session?.formulaire && annoncerAupres(session.formulaire.prendreMot(mot)) });
+    remplacer(
+      etatLecture,
+      el("progress", { "aria-label": "Lecture en cours" }),
+      ` Lecture du texte de « ${fichier.name} »… La reconnaissance prend quelques secondes.`,
+    );
+    const apercu = new Apercu({
+      surMot: (mot) => session?.formulaire && annoncerAupres(session.formulaire.prendreMot(mot)),
+    });
     try {
       const [b64, octets] = await Promise.all([versBase64(fichier), fichier.arrayBuffer()]);
       const empreinte = await empreinteSha256(octets);
       if (!encore()) return;
       const gauche = el("div", { class: "facture-gauche" }, apercu.element);
       remplacer(travail, el("div", { class: "facture-colonnes" }, gauche));
-      const [pages, taillesAffichees] = await Promise.all([appeler("lireTexte", { b64, type }), apercu.montrer(fichier, type)]);
-      if (!encore()) { apercu.fermer(); return; }
+      const [pages, taillesAffichees] = await Promise.all([
+        appeler("lireTexte", { b64, type }),
+        apercu.montrer(fichier, type),
+      ]);
+      if (!encore()) {
+        apercu.fermer();
+        return;
+      }
       session = { fichier, type, b64, empreinte, apercu, pages, gauche };
       preparer(session, etat.entreprise(), taillesAffichees, valider);
       remplacer(etatLecture, phraseApresLecture(session));

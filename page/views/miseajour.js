@@ -11,7 +11,9 @@ import { appeler } from "../core/pont.js";
 let versionInstallee = "";
 const versionDuPaquet = fetch("version.json")
   .then((r) => (r.ok ? r.json() : {}))
-  .then((v) => { versionInstallee ||= typeof v.versionCourte === "string" ? v.versionCourte : ""; })
+  .then((v) => {
+    versionInstallee ||= typeof v.versionCourte === "string" ? v.versionCourte : "";
+  })
   .catch(() => {});
 let installationEnCours = false;
 
@@ -46,15 +48,21 @@ export function afficher(conteneur, { etat }) {
     const boutonInstaller = el("button", { type: "button", id: "miseajour-installer" }, "Installer");
     const avancement = el("p", { id: "miseajour-installation", role: "status", hidden: true });
     boutonInstaller.addEventListener("click", () => installer(boutonInstaller, avancement, proposee));
-    return el("section", { id: "miseajour-offre", "aria-labelledby": "miseajour-titre-offre" },
+    return el(
+      "section",
+      { id: "miseajour-offre", "aria-labelledby": "miseajour-titre-offre" },
       el("h2", { id: "miseajour-titre-offre" }, `La version ${proposee} est disponible`),
-      el("dl", { class: "miseajour-details" },
+      el(
+        "dl",
+        { class: "miseajour-details" },
         date ? [el("dt", {}, "Publiée le"), el("dd", {}, date)] : null,
-        taille ? [el("dt", {}, "Taille du téléchargement"), el("dd", {}, taille)] : null),
+        taille ? [el("dt", {}, "Taille du téléchargement"), el("dd", {}, taille)] : null,
+      ),
       notes ? [el("h3", {}, "Nouveautés"), el("p", { class: "miseajour-notes" }, notes)] : null,
       el("p", {}, "Vos données sont copiées avant l’installation ; Tessane redémarre ensuite tout seul."),
       el("div", { class: "actions" }, boutonInstaller),
-      avancement);
+      avancement,
+    );
   }
 
   async function installer(bouton, avancement, proposee) {
@@ -89,39 +97,48 @@ export function afficher(conteneur, { etat }) {
     annoncer(avancement.textContent);
   }
 
-  boutonRechercher.addEventListener("click", () => action(boutonRechercher, async () => {
-    remplacer(resultat, el("p", {}, "Recherche en cours…"));
-    let reponse;
-    try {
-      reponse = await appeler("majVerifier");
-    } finally {
-      if (actif) remplacer(resultat);
-      dessinerFraicheur();
-    }
-    if (!actif) return;
-    const { aJour, installee, offre: proposee } = lireVerification(reponse);
-    if (installee) versionInstallee = installee;
-    dessinerVersion();
-    if (aJour) {
-      remplacer(resultat, el("p", { class: "succes" }, "Tessane est à jour."));
-      annoncer("Tessane est à jour.");
-    } else {
-      remplacer(resultat, offre(proposee));
-      annoncer(`La version ${proposee.version} est disponible.`);
-    }
-  }));
+  boutonRechercher.addEventListener("click", () =>
+    action(boutonRechercher, async () => {
+      remplacer(resultat, el("p", {}, "Recherche en cours…"));
+      let reponse;
+      try {
+        reponse = await appeler("majVerifier");
+      } finally {
+        if (actif) remplacer(resultat);
+        dessinerFraicheur();
+      }
+      if (!actif) return;
+      const { aJour, installee, offre: proposee } = lireVerification(reponse);
+      if (installee) versionInstallee = installee;
+      dessinerVersion();
+      if (aJour) {
+        remplacer(resultat, el("p", { class: "succes" }, "Tessane est à jour."));
+        annoncer("Tessane est à jour.");
+      } else {
+        remplacer(resultat, offre(proposee));
+        annoncer(`La version ${proposee.version} est disponible.`);
+      }
+    }),
+  );
 
-  remplacer(conteneur,
+  remplacer(
+    conteneur,
     el("h1", {}, "Mise à jour"),
-    el("section", { "aria-labelledby": "miseajour-titre" },
+    el(
+      "section",
+      { "aria-labelledby": "miseajour-titre" },
       el("h2", { id: "miseajour-titre" }, "Version de Tessane"),
       version,
       fraicheur,
       el("div", { class: "actions" }, boutonRechercher),
-      resultat));
+      resultat,
+    ),
+  );
   dessinerVersion();
   dessinerFraicheur();
-  versionDuPaquet.then(() => { if (actif) dessinerVersion(); });
+  versionDuPaquet.then(() => {
+    if (actif) dessinerVersion();
+  });
   if (installationEnCours) boutonRechercher.disabled = true;
 
   return () => {

@@ -23,13 +23,24 @@ export function dessinerBalance(zone, { entreprise, exercice, avecBrouillons }) 
     corps.append(tr);
   }
   const t = b.totaux;
-  remplacer(zone,
+  remplacer(
+    zone,
     t.debit !== t.credit
-      ? el("p", { class: "erreur" }, "Les totaux du débit et du crédit diffèrent : une écriture au moins n’est pas équilibrée.")
+      ? el(
+          "p",
+          { class: "erreur" },
+          "Les totaux du débit et du crédit diffèrent : une écriture au moins n’est pas équilibrée.",
+        )
       : null,
-    tableau(el("table", { id: "table-balance", class: "rapport-table" },
-      entetes("Compte", "Intitulé", "=Débit", "=Crédit", "=Solde débiteur", "=Solde créditeur"),
-      corps,
-      el("tfoot", {}, ligneDeTotal("Total", 2, [t.debit, t.credit, t.soldeDebiteur, t.soldeCrediteur])))));
+    tableau(
+      el(
+        "table",
+        { id: "table-balance", class: "rapport-table" },
+        entetes("Compte", "Intitulé", "=Débit", "=Crédit", "=Solde débiteur", "=Solde créditeur"),
+        corps,
+        el("tfoot", {}, ligneDeTotal("Total", 2, [t.debit, t.credit, t.soldeDebiteur, t.soldeCrediteur])),
+      ),
+    ),
+  );
   return { lignes: () => lignesBalance(b), preparerImpression: async () => true };
 }

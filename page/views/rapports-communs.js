@@ -31,9 +31,17 @@ export function celluleMontant(tr, centimes, toujours = false) {
 
 // A title that starts with "=" heads a column of amounts, aligned to the right.
 export function entetes(...titres) {
-  return el("thead", {}, el("tr", {}, titres.map((t) => (t.startsWith("=")
-    ? el("th", { scope: "col", class: "montant" }, t.slice(1))
-    : el("th", { scope: "col" }, t)))));
+  return el(
+    "thead",
+    {},
+    el(
+      "tr",
+      {},
+      titres.map((t) =>
+        t.startsWith("=") ? el("th", { scope: "col", class: "montant" }, t.slice(1)) : el("th", { scope: "col" }, t),
+      ),
+    ),
+  );
 }
 
 export function ligneDeTotal(titre, colonnesAvant, montants, classe = "total") {
@@ -63,5 +71,9 @@ export function tableau(table) {
 // Fixed widths: the table is laid out from its first row, which keeps each redraw of the filter
 // cheap however long the labels are.
 export function colonnes(...largeurs) {
-  return el("colgroup", {}, largeurs.map((l) => el("col", { class: `col-${l}` })));
+  return el(
+    "colgroup",
+    {},
+    largeurs.map((l) => el("col", { class: `col-${l}` })),
+  );
 }

@@ -5,7 +5,15 @@ import { grandLivre } from "../logic/rapports.js";
 import { lignesGrandLivre } from "../logic/rapports-csv.js";
 import { afficherDate } from "../logic/formats.js";
 import {
-  aucuneEcriture, cellule, celluleMontant, entetes, ligneDeTotal, LIGNES_PAR_TRANCHE, montant, solde, tableau,
+  aucuneEcriture,
+  cellule,
+  celluleMontant,
+  entetes,
+  ligneDeTotal,
+  LIGNES_PAR_TRANCHE,
+  montant,
+  solde,
+  tableau,
 } from "./rapports-communs.js";
 import { parTranches } from "./rapports-tranches.js";
 
@@ -25,8 +33,12 @@ export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons 
     remplacer(zone, el("p", {}, aucuneEcriture(avecBrouillons)));
     return { lignes: null, preparerImpression: async () => true };
   }
-  const choix = el("select", {}, el("option", { value: "" }, "Tous les comptes"),
-    livre.comptes.map((c) => el("option", { value: c.compte }, `${c.compte} ${c.intitule}`.trim())));
+  const choix = el(
+    "select",
+    {},
+    el("option", { value: "" }, "Tous les comptes"),
+    livre.comptes.map((c) => el("option", { value: c.compte }, `${c.compte} ${c.intitule}`.trim())),
+  );
   const tete = entetes("Date", "Numéro", "Journal", "Pièce", "Libellé", "=Débit", "=Crédit", "=Solde");
   const pied = el("tfoot", {}, ligneDeTotal("Total général", 5, [livre.debit, livre.credit, null]));
   const table = el("table", { id: "table-grand-livre", class: "rapport-table grand-livre" }, tete, pied);
@@ -41,8 +53,15 @@ export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons 
       for (let i = debut; i < fin; i += 1) {
         const { c, l, total } = rangs[i];
         if (!l && !total) {
-          corps = el("tbody", {}, el("tr", { class: "titre-compte" },
-            el("th", { scope: "rowgroup", colSpan: 8 }, c.compte, c.intitule ? ` ${c.intitule}` : "")));
+          corps = el(
+            "tbody",
+            {},
+            el(
+              "tr",
+              { class: "titre-compte" },
+              el("th", { scope: "rowgroup", colSpan: 8 }, c.compte, c.intitule ? ` ${c.intitule}` : ""),
+            ),
+          );
           fragment.append(corps);
           continue;
         }
@@ -77,10 +96,18 @@ export function dessinerGrandLivre(zone, { entreprise, exercice, avecBrouillons 
     redessiner();
   });
 
-  remplacer(zone, el("div", { class: "pas-imprime rapports-filtre" }, champ("Compte", choix)), tableau(table), tranches.zonePlus);
+  remplacer(
+    zone,
+    el("div", { class: "pas-imprime rapports-filtre" }, champ("Compte", choix)),
+    tableau(table),
+    tranches.zonePlus,
+  );
   redessiner();
   return {
-    lignes: () => lignesGrandLivre(comptes === livre.comptes ? livre : { comptes, debit: comptes[0].debit, credit: comptes[0].credit }),
+    lignes: () =>
+      lignesGrandLivre(
+        comptes === livre.comptes ? livre : { comptes, debit: comptes[0].debit, credit: comptes[0].credit },
+      ),
     preparerImpression: (progression) => tranches.preparerImpression(progression),
   };
 }

@@ -6,7 +6,14 @@ import { correspond, preparerRecherche, texteRecherche } from "../logic/recherch
 import { lignesJournal } from "../logic/rapports-csv.js";
 import { afficherDate, formaterEntier, pluriel } from "../logic/formats.js";
 import {
-  cellule, celluleMontant, colonnes, entetes, ENTREES_PAR_TRANCHE, ligneDeTotal, montant, tableau,
+  cellule,
+  celluleMontant,
+  colonnes,
+  entetes,
+  ENTREES_PAR_TRANCHE,
+  ligneDeTotal,
+  montant,
+  tableau,
 } from "./rapports-communs.js";
 import { parTranches } from "./rapports-tranches.js";
 
@@ -21,8 +28,8 @@ function dessinerEntree(fragment, { ecriture: e, brouillon }, intitules) {
     const premiere = i === 0;
     cellule(tr, premiere ? afficherDate(e.date) : "", "date");
     cellule(tr, premiere ? (brouillon ? "Brouillon" : String(e.numero ?? "")) : "", "numero");
-    cellule(tr, premiere ? e.journal ?? "" : "");
-    cellule(tr, premiere ? e.piece?.ref ?? "" : "", "piece");
+    cellule(tr, premiere ? (e.journal ?? "") : "");
+    cellule(tr, premiere ? (e.piece?.ref ?? "") : "", "piece");
     const compte = cellule(tr, l.compte ?? "", "compte");
     const intitule = intitules[l.compte];
     if (intitule) {
@@ -32,7 +39,7 @@ function dessinerEntree(fragment, { ecriture: e, brouillon }, intitules) {
       compte.append(span);
       compte.title = `${l.compte} ${intitule}`;
     }
-    cellule(tr, l.libelle || (premiere ? e.libelle ?? "" : ""));
+    cellule(tr, l.libelle || (premiere ? (e.libelle ?? "") : ""));
     celluleMontant(tr, l.debit);
     celluleMontant(tr, l.credit);
     corps.append(tr);
@@ -48,7 +55,7 @@ const ENTREES_PAR_PREPARATION = 250;
 
 function journalCherchable(entreprise, exercice) {
   const j = journal(entreprise, exercice);
-  let prets = 0;  // entries whose search text is made (and kept by the search)
+  let prets = 0; // entries whose search text is made (and kept by the search)
   let enCours = false;
   const continuer = () => {
     const fin = Math.min(j.entrees.length, prets + ENTREES_PAR_PREPARATION);
@@ -86,14 +93,17 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
     table,
     taille: ENTREES_PAR_TRANCHE,
     unite: "écritures",
-    dessiner: (fragment, liste, debut, fin) => { for (let i = debut; i < fin; i += 1) dessinerEntree(fragment, liste[i], intitules); },
+    dessiner: (fragment, liste, debut, fin) => {
+      for (let i = debut; i < fin; i += 1) dessinerEntree(fragment, liste[i], intitules);
+    },
     apresChaque: (affiches, total) => {
       table.dataset.lignes = String(affiches);
       const filtrees = trouvees !== j.entrees;
       let texte = filtrees
         ? `${pluriel(total, "écriture")} sur ${formaterEntier(j.entrees.length)} ${total > 1 ? "correspondent" : "correspond"} au filtre`
         : pluriel(total, "écriture");
-      if (total === 0) texte = filtrees ? "Aucune écriture ne correspond au filtre" : "Aucune écriture sur cet exercice";
+      if (total === 0)
+        texte = filtrees ? "Aucune écriture ne correspond au filtre" : "Aucune écriture sur cet exercice";
       if (affiches < total) texte += ` ; ${formaterEntier(affiches)} sont affichées`;
       compteRendu.textContent = `${texte}.`;
     },
@@ -102,7 +112,10 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
   const redessiner = () => {
     table.replaceChildren(largeurs, tete, pied);
     const { debit, credit } = trouvees === j.entrees ? j : totaliser(trouvees);
-    remplacer(pied, ligneDeTotal(trouvees === j.entrees ? "Total de l’exercice" : "Total des écritures trouvées", 6, [debit, credit]));
+    remplacer(
+      pied,
+      ligneDeTotal(trouvees === j.entrees ? "Total de l’exercice" : "Total des écritures trouvées", 6, [debit, credit]),
+    );
     tranches.recommencer(trouvees);
   };
   filtre.addEventListener("input", () => {
@@ -115,12 +128,17 @@ export function dessinerJournal(zone, { entreprise, exercice, memoire }) {
     redessiner();
   });
 
-  remplacer(zone,
-    el("div", { class: "pas-imprime rapports-filtre" },
-      champ("Filtrer", filtre, "Numéro, date, pièce, libellé, compte ou montant ; plusieurs mots se cumulent.")),
+  remplacer(
+    zone,
+    el(
+      "div",
+      { class: "pas-imprime rapports-filtre" },
+      champ("Filtrer", filtre, "Numéro, date, pièce, libellé, compte ou montant ; plusieurs mots se cumulent."),
+    ),
     compteRendu,
     tableau(table),
-    tranches.zonePlus);
+    tranches.zonePlus,
+  );
   redessiner();
   cherchable.preparerPlusTard();
   return {

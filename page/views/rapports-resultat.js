@@ -31,21 +31,36 @@ export function dessinerResultat(zone, { entreprise, exercice, avecBrouillons })
     remplacer(zone, el("p", {}, "Aucune charge ni aucun produit (comptes de classes 6 et 7) sur cet exercice."));
     return { lignes: null, preparerImpression: async () => true };
   }
-  const table = el("table", { id: "table-resultat", class: "rapport-table resultat" },
-    entetes("Compte", "Intitulé", "=Montant"));
+  const table = el(
+    "table",
+    { id: "table-resultat", class: "rapport-table resultat" },
+    entetes("Compte", "Intitulé", "=Montant"),
+  );
   for (const s of r.sections) {
     if (s.charges.length > 0) table.append(blocResultat(s.titreCharges, s.charges, s.totalCharges));
     if (s.produits.length > 0) table.append(blocResultat(s.titreProduits, s.produits, s.totalProduits));
     if (s.titreResultat) table.append(el("tbody", {}, ligneDeTotal(s.titreResultat, 2, [s.resultat], "resultat")));
   }
   const nom = nomDuResultat(r.resultat, entreprise.regime);
-  table.append(el("tfoot", {},
-    ligneDeTotal("Total des charges", 2, [r.totalCharges]),
-    ligneDeTotal("Total des produits", 2, [r.totalProduits]),
-    ligneDeTotal(`Résultat de l’exercice : ${nom.toLowerCase()}`, 2, [r.resultat], "resultat")));
-  remplacer(zone,
-    el("p", { class: "rapports-resume" }, `${nom} de l’exercice : `, el("strong", {}, formaterMontant(r.resultat)),
-      ` (produits ${formaterMontant(r.totalProduits)} − charges ${formaterMontant(r.totalCharges)}).`),
-    tableau(table));
+  table.append(
+    el(
+      "tfoot",
+      {},
+      ligneDeTotal("Total des charges", 2, [r.totalCharges]),
+      ligneDeTotal("Total des produits", 2, [r.totalProduits]),
+      ligneDeTotal(`Résultat de l’exercice : ${nom.toLowerCase()}`, 2, [r.resultat], "resultat"),
+    ),
+  );
+  remplacer(
+    zone,
+    el(
+      "p",
+      { class: "rapports-resume" },
+      `${nom} de l’exercice : `,
+      el("strong", {}, formaterMontant(r.resultat)),
+      ` (produits ${formaterMontant(r.totalProduits)} − charges ${formaterMontant(r.totalCharges)}).`,
+    ),
+    tableau(table),
+  );
   return { lignes: () => lignesResultat(r, entreprise.regime), preparerImpression: async () => true };
 }

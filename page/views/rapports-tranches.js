@@ -3,7 +3,10 @@
 import { el } from "../core/dom.js";
 import { formaterEntier } from "../logic/formats.js";
 
-const imageSuivante = () => new Promise((resolu) => { requestAnimationFrame(() => setTimeout(resolu, 0)); });
+const imageSuivante = () =>
+  new Promise((resolu) => {
+    requestAnimationFrame(() => setTimeout(resolu, 0));
+  });
 
 // A long list drawn into `table` (before its foot) one slice at a time, with a button for the next
 // slice. Before printing, a list not drawn whole is copied into tables that only print shows:
@@ -36,7 +39,8 @@ export function parTranches({ table, taille, dessiner, unite, apresChaque = () =
     const vide = table.cloneNode(false);
     vide.removeAttribute("id");
     delete vide.dataset.lignes;
-    for (const partie of table.children) if (partie.localName === "colgroup" || partie.localName === "thead") vide.append(partie.cloneNode(true));
+    for (const partie of table.children)
+      if (partie.localName === "colgroup" || partie.localName === "thead") vide.append(partie.cloneNode(true));
     return vide;
   };
   bouton.addEventListener("click", () => suite(taille));

@@ -92,8 +92,7 @@ std::vector<std::string> Seance::environnement() const
 
 void Seance::installerPages(std::string const& scenario)
 {
-    auto const options =
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    auto const options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
     std::filesystem::copy(path(TESSANE_PAGES_ESSAI) / scenario, pages(), options);
     std::filesystem::copy(path(TESSANE_PAGES_ESSAI) / "essai.js", pages() / "essai.js", options);
 }
@@ -110,8 +109,8 @@ void Seance::installerEnregistreur(std::vector<std::string> const& types)
         defauts += t + "=enregistreur.desktop\n";
     }
     poser(maison() / ".local" / "share" / "applications" / "enregistreur.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Enregistreur\nExec=" + script.string() +
-                      " %u\nNoDisplay=true\nMimeType=" + listeTypes + "\n");
+          "[Desktop Entry]\nType=Application\nName=Enregistreur\nExec=" + script.string() +
+              " %u\nNoDisplay=true\nMimeType=" + listeTypes + "\n");
     poser(maison() / ".config" / "mimeapps.list", defauts);
 }
 
@@ -126,9 +125,9 @@ std::vector<std::string> Seance::adressesRecues() const
 void Seance::lancer()
 {
     programme_.reset();
-    programme_ = std::make_unique<Processus>(
-        std::vector<std::string>{"dbus-run-session", "--", (paquet() / "tessane").string()}, environnement(),
-        racine_ / "journal.txt");
+    programme_ =
+        std::make_unique<Processus>(std::vector<std::string>{"dbus-run-session", "--", (paquet() / "tessane").string()},
+                                    environnement(), racine_ / "journal.txt");
 }
 
 void Seance::lancerSurBusDurable()
@@ -172,7 +171,8 @@ nlohmann::json Seance::attendreResultats(std::chrono::milliseconds delai)
             return true;
         },
         delai);
-    EXPECT_TRUE(vus) << "la page d’essai n’a pas enregistré ses résultats ; données : " << donnees().value_or("(aucune)");
+    EXPECT_TRUE(vus) << "la page d’essai n’a pas enregistré ses résultats ; données : "
+                     << donnees().value_or("(aucune)");
     return resultats;
 }
 

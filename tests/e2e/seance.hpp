@@ -84,7 +84,10 @@ protected:
     // Runs a command in the program's environment to its end; its errors go to the test's.
     [[nodiscard]] test::Resultat outil(std::vector<std::string> arguments) const;
 
-    [[nodiscard]] std::optional<int> attendreFin(std::chrono::milliseconds delai) { return programme_->attendreFin(delai); }
+    [[nodiscard]] std::optional<int> attendreFin(std::chrono::milliseconds delai)
+    {
+        return programme_->attendreFin(delai);
+    }
     // The web content process of the running program.
     [[nodiscard]] std::optional<pid_t> processusWeb() const;
 

@@ -149,9 +149,9 @@ TEST_F(Fenetre, keepsThePageAndHandsOnlySecureAndMailAddressesToTheDesktop)
     EXPECT_EQ(resultats["cadreBlob"], "Document du cadre") << "un document blob s’affiche dans un cadre";
     EXPECT_EQ(resultats["ouvertures"], json(std::vector<std::string>(7, "aucune"))) << "jamais de seconde fenêtre";
 
-    std::vector<std::string> const attendues{"https://exemple.fr/chemin?x=1#y", "mailto:compta@exemple.fr?subject=Bilan",
-                                             "https://exemple.fr/fenetre", "mailto:fenetre@exemple.fr",
-                                             "https://exemple.fr/nouvel-onglet"};
+    std::vector<std::string> const attendues{"https://exemple.fr/chemin?x=1#y",
+                                             "mailto:compta@exemple.fr?subject=Bilan", "https://exemple.fr/fenetre",
+                                             "mailto:fenetre@exemple.fr", "https://exemple.fr/nouvel-onglet"};
     ASSERT_TRUE(attendreQue([&] { return adressesRecues().size() >= attendues.size(); }, 10s));
     std::this_thread::sleep_for(500ms);  // anything more would show up now
     for (auto const& entree : std::filesystem::recursive_directory_iterator(maison())) {
@@ -370,7 +370,8 @@ TEST_F(Fenetre, opensCentredAt1180By820ThenWhereItWasLeft)
     EXPECT_EQ(premiere.x, (1600 - premiere.largeur) / 2);
     EXPECT_EQ(premiere.y, (1000 - premiere.hauteur) / 2);
 
-    EXPECT_EQ(outil({"xdotool", "windowsize", "--sync", id, "900", "600", "windowmove", "--sync", id, "40", "50"}).code, 0);
+    EXPECT_EQ(outil({"xdotool", "windowsize", "--sync", id, "900", "600", "windowmove", "--sync", id, "40", "50"}).code,
+              0);
     ASSERT_TRUE(attendreQue(
         [&] {
             std::ifstream flux(fichierReglages());

@@ -41,7 +41,8 @@ protected:
     path publier(test::SiteMaj& site, std::function<void(path const&)> const& pages)
     {
         std::filesystem::create_directories(path(TESSANE_AC_ESSAI).parent_path());
-        std::filesystem::copy_file(site.autorite(), TESSANE_AC_ESSAI, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(site.autorite(), TESSANE_AC_ESSAI,
+                                   std::filesystem::copy_options::overwrite_existing);
         auto const atelier = racine() / "atelier";
         auto const nouvelle = atelier / "Tessane.app";
         std::filesystem::create_directories(atelier);
@@ -49,7 +50,8 @@ protected:
         pages(nouvelle / "ressources" / "app");
         preparer(nouvelle, "1.0.1");
         auto const zip = path(fabricant({"emballer", nouvelle.string(), atelier.string()}));
-        auto const manifeste = fabricant({"manifeste", zip.string(), TESSANE_CLE_ESSAI_PRIVEE, "2026-12-16", "Corrections."});
+        auto const manifeste =
+            fabricant({"manifeste", zip.string(), TESSANE_CLE_ESSAI_PRIVEE, "2026-12-16", "Corrections."});
         site.poser("vemo/telecharger/maj-mac.txt", manifeste + "\n");
         return zip;
     }
@@ -60,8 +62,9 @@ TEST_F(MiseAJour, installsThePublishedVersionThenTheNewProgramStartsInPlaceOfThe
     test::SiteMaj site;
     // The maker publishes 1.0.1, whose page records that it runs.
     auto const zip = publier(site, [](path const& pages) {
-        std::filesystem::copy(path(TESSANE_PAGES_ESSAI) / "maj-nouvelle", pages,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            path(TESSANE_PAGES_ESSAI) / "maj-nouvelle", pages,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(path(TESSANE_PAGES_ESSAI) / "essai.js", pages / "essai.js",
                                    std::filesystem::copy_options::overwrite_existing);
     });
@@ -107,11 +110,11 @@ TEST_F(MiseAJour, closingTheWindowDuringAnInstallStopsItAndLeavesTheApplicationA
     test::SiteMaj site;
     auto const zip = publier(site, [](path const&) {});
     // The package is announced whole, then nothing comes: the install waits for it.
-    site.repondre("vemo/telecharger/Tessane-1.0.1-Mac.zip",
-                  {.entete = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(std::filesystem::file_size(zip)) +
-                             "\r\n\r\n",
-                   .corps = "PK",
-                   .suite = test::ReponseBrute::Suite::silence});
+    site.repondre(
+        "vemo/telecharger/Tessane-1.0.1-Mac.zip",
+        {.entete = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(std::filesystem::file_size(zip)) + "\r\n\r\n",
+         .corps = "PK",
+         .suite = test::ReponseBrute::Suite::silence});
 
     installerPages("maj");
     preparer(paquet(), "1.0.0");

@@ -2,8 +2,8 @@
 // the page's start script works through it as a user would (scripts/), while the test answers
 // the panels, takes the pictures and checks what landed on disk.
 
-#include "tests/support/dessin.hpp"
 #include "tests/e2e/seance.hpp"
+#include "tests/support/dessin.hpp"
 #include "tests/support/guet.hpp"
 
 #include <ctime>
@@ -32,12 +32,12 @@ std::string facture(std::string const& annee)
 {
     test::Dessin const dessin = [annee](cairo_t* cr) {
         auto mots = test::lignes(cr, {"Papeterie Martin SARL"}, 20, 40, 70);
-        auto corps = test::lignes(cr,
-                                  {"12 rue des Lilas 69003 Lyon", "Facture N° F-" + annee + "-118",
-                                   "Date : 12/03/" + annee, "Désignation Quantité Montant",
-                                   "Ramettes papier A4 10 100,00", "Total HT 100,00 €", "TVA 20 % 20,00 €",
-                                   "Total TTC 120,00 €", "IBAN FR76 3000 6000 0112 3456 7890 189"},
-                                  12, 40, 130, 2.2);
+        auto corps =
+            test::lignes(cr,
+                         {"12 rue des Lilas 69003 Lyon", "Facture N° F-" + annee + "-118", "Date : 12/03/" + annee,
+                          "Désignation Quantité Montant", "Ramettes papier A4 10 100,00", "Total HT 100,00 €",
+                          "TVA 20 % 20,00 €", "Total TTC 120,00 €", "IBAN FR76 3000 6000 0112 3456 7890 189"},
+                         12, 40, 130, 2.2);
         mots.insert(mots.end(), corps.begin(), corps.end());
         return mots;
     };
@@ -77,7 +77,11 @@ protected:
         std::this_thread::sleep_for(2500ms);
         auto const image = path(TESSANE_SORTIES) / nom;
         std::filesystem::create_directories(image.parent_path());
-        EXPECT_TRUE(attendreQue([&] { return outil({"import", "-window", fenetre, image.string()}).code == 0; }, 10s))
+        EXPECT_TRUE(attendreQue(
+            [&] {
+                return outil({"import", "-window", fenetre, image.string()}).code == 0;
+            },
+            10s))
             << nom;
     }
 
@@ -90,9 +94,11 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
     auto const annee = anneeCourante();
     auto const pdf = facture(annee);
     poser(essai() / "facture.pdf", pdf);
-    poser(essai() / "parametres.json",
-           json{{"entreprise", "Atelier Martin"}, {"siren", "552120222"}, {"fournisseur", "Papeterie Martin"}, {"compte", "6064"}}
-               .dump());
+    poser(essai() / "parametres.json", json{{"entreprise", "Atelier Martin"},
+                                            {"siren", "552120222"},
+                                            {"fournisseur", "Papeterie Martin"},
+                                            {"compte", "6064"}}
+                                           .dump());
     installerPilote("pilote.js", {"dossier", "facture", "journal", "fec", "modifie", "restaure"});
     auto const cle = racine() / "cle";
     std::filesystem::create_directories(cle);
@@ -123,7 +129,10 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
         },
         20s));
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(outil({"xdotool", "windowfocus", "--sync", panneau, "key", "ctrl+a", "type", "--delay", "20", fec.string()}).code, 0);
+    EXPECT_EQ(
+        outil({"xdotool", "windowfocus", "--sync", panneau, "key", "ctrl+a", "type", "--delay", "20", fec.string()})
+            .code,
+        0);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(outil({"xdotool", "windowfocus", "--sync", panneau, "key", "Return"}).code, 0);
     EXPECT_TRUE(attendreQue([&] { return std::filesystem::exists(fec); }, 20s));
@@ -152,7 +161,8 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
     ASSERT_EQ(entreprise["documents"].size(), 1U);
     auto const idDocument = entreprise["documents"][0]["id"].get<std::string>();
     EXPECT_EQ(contenu(dossierDonnees() / "fichiers" / idDocument), pdf);
-    auto const classee = maison() / "Tessane" / "Atelier Martin" / "Factures reçues" / (annee + "-03") / "facture-papeterie.pdf";
+    auto const classee =
+        maison() / "Tessane" / "Atelier Martin" / "Factures reçues" / (annee + "-03") / "facture-papeterie.pdf";
     EXPECT_EQ(contenu(classee), pdf);
     EXPECT_NE(resultats["documents"].get<std::string>().find("facture-papeterie.pdf"), std::string::npos);
 
@@ -174,7 +184,8 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
     bool miseDeCote = false;
     for (auto const& fichier : std::filesystem::directory_iterator(cle)) {
         auto const nom = fichier.path().filename().string();
-        if (nom.starts_with("vemo-avant-restauration-")) miseDeCote = contenu(fichier.path()).find("628100") != std::string::npos;
+        if (nom.starts_with("vemo-avant-restauration-"))
+            miseDeCote = contenu(fichier.path()).find("628100") != std::string::npos;
     }
     EXPECT_TRUE(miseDeCote);
     EXPECT_NE(resultats["restauration"].get<std::string>().find(cle.filename().string()), std::string::npos);
@@ -183,22 +194,36 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
 // A company with one validated purchase and its document, as the page saves them.
 json dossierEtroit()
 {
-    json ecriture = {{"id", "e-1"}, {"nature", "achat"}, {"journal", "AC"}, {"date", anneeCourante() + "-03-12"},
-                     {"libelle", "Papeterie Martin — fournitures de bureau"}, {"tiers", "Papeterie Martin"},
-                     {"numero", "000001"}, {"validation", anneeCourante() + "-03-31"}, {"documents", {"doc-1"}}};
+    json ecriture = {{"id", "e-1"},
+                     {"nature", "achat"},
+                     {"journal", "AC"},
+                     {"date", anneeCourante() + "-03-12"},
+                     {"libelle", "Papeterie Martin — fournitures de bureau"},
+                     {"tiers", "Papeterie Martin"},
+                     {"numero", "000001"},
+                     {"validation", anneeCourante() + "-03-31"},
+                     {"documents", {"doc-1"}}};
     ecriture["piece"] = {{"ref", "F-118"}, {"date", anneeCourante() + "-03-12"}};
     ecriture["lignes"] = json::array({{{"compte", "606400"}, {"debit", 10000}},
                                       {{"compte", "445660"}, {"debit", 2000}},
                                       {{"compte", "401000"}, {"credit", 12000}}});
-    json entreprise = {{"id", "e1"}, {"nom", "Atelier Martin"}, {"siren", "552120222"}, {"regime", "reel"},
-                       {"tva", "reel-normal"}, {"prochainNumero", 2}, {"fournisseurs", json::object()}};
-    entreprise["exercices"] = json::array({{{"debut", anneeCourante() + "-01-01"}, {"cloture", anneeCourante() + "-12-31"}}});
-    entreprise["journaux"] = {{"AC", "Achats"}, {"VE", "Ventes"}, {"BQ", "Banque"}, {"CA", "Caisse"}, {"OD", "Opérations diverses"}};
-    entreprise["comptes"] = {{"401000", "Fournisseurs"}, {"445660", "TVA déductible sur autres biens et services"},
-                             {"606400", "Fournitures administratives"}, {"512000", "Banque"}};
+    json entreprise = {
+        {"id", "e1"},           {"nom", "Atelier Martin"}, {"siren", "552120222"},          {"regime", "reel"},
+        {"tva", "reel-normal"}, {"prochainNumero", 2},     {"fournisseurs", json::object()}};
+    entreprise["exercices"] =
+        json::array({{{"debut", anneeCourante() + "-01-01"}, {"cloture", anneeCourante() + "-12-31"}}});
+    entreprise["journaux"] = {
+        {"AC", "Achats"}, {"VE", "Ventes"}, {"BQ", "Banque"}, {"CA", "Caisse"}, {"OD", "Opérations diverses"}};
+    entreprise["comptes"] = {{"401000", "Fournisseurs"},
+                             {"445660", "TVA déductible sur autres biens et services"},
+                             {"606400", "Fournitures administratives"},
+                             {"512000", "Banque"}};
     entreprise["ecritures"] = json::array({ecriture});
-    entreprise["documents"] = json::array({{{"id", "doc-1"}, {"nom", "facture-papeterie-martin-mars.pdf"},
-                                            {"type", "application/pdf"}, {"taille", 48213}, {"ajout", anneeCourante() + "-03-12"}}});
+    entreprise["documents"] = json::array({{{"id", "doc-1"},
+                                            {"nom", "facture-papeterie-martin-mars.pdf"},
+                                            {"type", "application/pdf"},
+                                            {"taille", 48213},
+                                            {"ajout", anneeCourante() + "-03-12"}}});
     json doc = {{"version", 3}, {"courante", "e1"}};
     doc["reglages"] = {{"sauvegardesGardees", 30}, {"derniereSauvegarde", ""}};
     doc["entreprises"] = json::array({entreprise});

@@ -52,9 +52,11 @@ describe("writing an amount", () => {
       assert.equal(formaterMontant(centimes), francais);
       assert.equal(formaterDecimal(centimes), decimal);
     });
-    test(`reads back what it wrote for ${centimes} cents`, () => assert.equal(lireMontant(formaterMontant(centimes)), centimes));
+    test(`reads back what it wrote for ${centimes} cents`, () =>
+      assert.equal(lireMontant(formaterMontant(centimes)), centimes));
   }
-  test("leaves out the euro sign on request", () => assert.equal(formaterMontant(1250, { avecSymbole: false }), "12,50"));
+  test("leaves out the euro sign on request", () =>
+    assert.equal(formaterMontant(1250, { avecSymbole: false }), "12,50"));
 });
 
 describe("computing with amounts", () => {

@@ -1,7 +1,11 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  documentsSansEcriture, ecrituresParDocument, ecrituresSansDocument, libelleEcriture, montantEcriture,
+  documentsSansEcriture,
+  ecrituresParDocument,
+  ecrituresSansDocument,
+  libelleEcriture,
+  montantEcriture,
   retirerDocument,
 } from "../../page/logic/completude.js";
 
@@ -26,11 +30,17 @@ function entreprise() {
 
 describe("completeness of the supporting documents", () => {
   test("purchases, sales and expenses, validated or drafts, without a document they still hold, oldest first", () => {
-    assert.deepEqual(ecrituresSansDocument(entreprise()).map((e) => e.id), ["e2", "e4", "e3"]);
+    assert.deepEqual(
+      ecrituresSansDocument(entreprise()).map((e) => e.id),
+      ["e2", "e4", "e3"],
+    );
   });
 
   test("documents that no entry refers to, whatever the entry's nature", () => {
-    assert.deepEqual(documentsSansEcriture(entreprise()).map((d) => d.id), ["doc-c"]);
+    assert.deepEqual(
+      documentsSansEcriture(entreprise()).map((d) => d.id),
+      ["doc-c"],
+    );
   });
 
   test("a company with nothing yet has nothing missing", () => {
@@ -43,8 +53,14 @@ describe("completeness of the supporting documents", () => {
     e.ecritures[0].documents.push("doc-a");
     e.ecritures[6].documents.unshift("doc-a");
     const parDocument = ecrituresParDocument(e);
-    assert.deepEqual(parDocument.get("doc-a").map((x) => x.id), ["e1", "e7"]);
-    assert.deepEqual(parDocument.get("doc-b").map((x) => x.id), ["e6"]);
+    assert.deepEqual(
+      parDocument.get("doc-a").map((x) => x.id),
+      ["e1", "e7"],
+    );
+    assert.deepEqual(
+      parDocument.get("doc-b").map((x) => x.id),
+      ["e6"],
+    );
     assert.equal(parDocument.has("doc-c"), false);
   });
 });
@@ -53,7 +69,10 @@ describe("removing a document", () => {
   test("takes it out of the list and out of every entry, dropping an emptied list", () => {
     const e = entreprise();
     assert.equal(retirerDocument(e, "doc-a"), 2);
-    assert.deepEqual(e.documents.map((d) => d.id), ["doc-b", "doc-c"]);
+    assert.deepEqual(
+      e.documents.map((d) => d.id),
+      ["doc-b", "doc-c"],
+    );
     assert.equal("documents" in e.ecritures[0], false);
     assert.deepEqual(e.ecritures[6].documents, ["doc-perdu"]);
     assert.deepEqual(e.ecritures[5].documents, ["doc-b"]);

@@ -23,13 +23,18 @@ describe("a CSV cell", () => {
     ["  espaces gardés ", "  espaces gardés "],
   ];
   for (const [valeur, attendu] of cas) {
-    test(`writes ${JSON.stringify(valeur)} as ${JSON.stringify(attendu)}`, () => assert.equal(celluleCSV(valeur), attendu));
+    test(`writes ${JSON.stringify(valeur)} as ${JSON.stringify(attendu)}`, () =>
+      assert.equal(celluleCSV(valeur), attendu));
   }
   test("refuses an amount that is not a whole number of cents", () => assert.throws(() => celluleCSV(12.5)));
 });
 
 describe("a CSV text", () => {
-  const texte = ecrireCSV([["Compte", "Libellé", "Débit"], ["606400", 'Achat "urgent";\r\nlivré', 8550], ["512000", null, -3]]);
+  const texte = ecrireCSV([
+    ["Compte", "Libellé", "Débit"],
+    ["606400", 'Achat "urgent";\r\nlivré', 8550],
+    ["512000", null, -3],
+  ]);
 
   test("starts with the UTF-8 byte-order mark so that the spreadsheet reads the accents", () => {
     assert.equal(texte.charCodeAt(0), 0xfeff);
@@ -37,8 +42,7 @@ describe("a CSV text", () => {
   });
 
   test("separates cells with semicolons and ends every line, the last included, with CR LF", () => {
-    assert.equal(texte,
-      '\uFEFFCompte;Libellé;Débit\r\n606400;"Achat ""urgent"";\r\nlivré";85,50\r\n512000;;-0,03\r\n');
+    assert.equal(texte, '\uFEFFCompte;Libellé;Débit\r\n606400;"Achat ""urgent"";\r\nlivré";85,50\r\n512000;;-0,03\r\n');
   });
 
   test("of no rows is only the mark", () => assert.equal(ecrireCSV([]), "\uFEFF"));
@@ -51,6 +55,7 @@ describe("the name of a report file", () => {
     ["Grand-livre", { debut: "2025-03-01", cloture: "2025-12-31" }, "Grand-livre-2025.csv"],
   ];
   for (const [nom, exercice, attendu] of cas) {
-    test(`for ${exercice.debut} to ${exercice.cloture} is ${attendu}`, () => assert.equal(nomFichierCSV(nom, exercice), attendu));
+    test(`for ${exercice.debut} to ${exercice.cloture} is ${attendu}`, () =>
+      assert.equal(nomFichierCSV(nom, exercice), attendu));
   }
 });

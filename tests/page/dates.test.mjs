@@ -28,7 +28,8 @@ describe("reading a date", () => {
     ["12/03", null],
     ["", null],
   ];
-  for (const [texte, attendu] of cas) test(`reads ${JSON.stringify(texte)}`, () => assert.equal(lireDate(texte), attendu));
+  for (const [texte, attendu] of cas)
+    test(`reads ${JSON.stringify(texte)}`, () => assert.equal(lireDate(texte), attendu));
 });
 
 describe("writing a date", () => {
@@ -41,5 +42,8 @@ describe("writing a date", () => {
 
 test("finds the dates inside a longer text, not a reference that looks like one", () => {
   const texte = "Facture du 12/03/2025, échéance le 1er avril 2025 (réf. 2025-0042)";
-  assert.deepEqual([...texte.matchAll(MOTIF_DATE_DANS_TEXTE)].map((t) => lireDate(t[0])), ["2025-03-12", "2025-04-01"]);
+  assert.deepEqual(
+    [...texte.matchAll(MOTIF_DATE_DANS_TEXTE)].map((t) => lireDate(t[0])),
+    ["2025-03-12", "2025-04-01"],
+  );
 });

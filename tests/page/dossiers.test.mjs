@@ -1,7 +1,12 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  exerciceSuivant, lireNomEntreprise, lireSiren, modifierEntreprise, modifierExercices, nouvelleEntreprise,
+  exerciceSuivant,
+  lireNomEntreprise,
+  lireSiren,
+  modifierEntreprise,
+  modifierExercices,
+  nouvelleEntreprise,
   verifierExercices,
 } from "../../page/logic/dossiers.js";
 import { SaisieRefusee } from "../../page/logic/refus.js";
@@ -23,11 +28,19 @@ describe("the company name, which is also its invoice folder", () => {
     test(`accepts ${JSON.stringify(saisi.slice(0, 20))}…`, () => assert.equal(lireNomEntreprise(saisi), nom));
   }
   const refuses = [
-    ["", /Donnez un nom/], ["   ", /Donnez un nom/], ["a".repeat(81), /80 caractères/], ["é".repeat(81), /80 caractères/],
-    [".cache", /point/], [" .cache", /point/], ["A/B", /barre oblique/], ["A:B", /deux-points/], ["A\0B", /deux-points/],
+    ["", /Donnez un nom/],
+    ["   ", /Donnez un nom/],
+    ["a".repeat(81), /80 caractères/],
+    ["é".repeat(81), /80 caractères/],
+    [".cache", /point/],
+    [" .cache", /point/],
+    ["A/B", /barre oblique/],
+    ["A:B", /deux-points/],
+    ["A\0B", /deux-points/],
   ];
   for (const [saisi, motif] of refuses) {
-    test(`refuses ${JSON.stringify(saisi.slice(0, 20))}`, () => assert.throws(() => lireNomEntreprise(saisi), refusee(motif)));
+    test(`refuses ${JSON.stringify(saisi.slice(0, 20))}`, () =>
+      assert.throws(() => lireNomEntreprise(saisi), refusee(motif)));
   }
 });
 
@@ -36,7 +49,11 @@ describe("the SIREN", () => {
     assert.equal(lireSiren(""), "");
     assert.equal(lireSiren(" 812 345 676 "), "812345676");
   });
-  for (const [saisi, motif] of [["812345677", /clé de contrôle/], ["81234567", /9 chiffres/], ["81234567A", /9 chiffres/]]) {
+  for (const [saisi, motif] of [
+    ["812345677", /clé de contrôle/],
+    ["81234567", /9 chiffres/],
+    ["81234567A", /9 chiffres/],
+  ]) {
     test(`refuses ${saisi}`, () => assert.throws(() => lireSiren(saisi), refusee(motif)));
   }
 });
@@ -70,10 +87,22 @@ describe("creating and changing a company", () => {
 
 describe("financial years", () => {
   const suivants = [
-    [{ debut: "2025-01-01", cloture: "2025-12-31" }, { debut: "2026-01-01", cloture: "2026-12-31" }],
-    [{ debut: "2024-07-01", cloture: "2025-06-30" }, { debut: "2025-07-01", cloture: "2026-06-30" }],
-    [{ debut: "2023-03-01", cloture: "2024-02-28" }, { debut: "2024-02-29", cloture: "2025-02-28" }],
-    [{ debut: "2023-03-01", cloture: "2024-02-29" }, { debut: "2024-03-01", cloture: "2025-02-28" }],
+    [
+      { debut: "2025-01-01", cloture: "2025-12-31" },
+      { debut: "2026-01-01", cloture: "2026-12-31" },
+    ],
+    [
+      { debut: "2024-07-01", cloture: "2025-06-30" },
+      { debut: "2025-07-01", cloture: "2026-06-30" },
+    ],
+    [
+      { debut: "2023-03-01", cloture: "2024-02-28" },
+      { debut: "2024-02-29", cloture: "2025-02-28" },
+    ],
+    [
+      { debut: "2023-03-01", cloture: "2024-02-29" },
+      { debut: "2024-03-01", cloture: "2025-02-28" },
+    ],
   ];
   for (const [exercice, suivant] of suivants) {
     test(`after the year closing on ${exercice.cloture} comes twelve months from ${suivant.debut}`, () => {
@@ -82,7 +111,10 @@ describe("financial years", () => {
   }
   test("are sorted by their start", () => {
     assert.deepEqual(
-      verifierExercices([{ debut: "2026-01-01", cloture: "2026-12-31" }, { debut: "2024-06-01", cloture: "2025-12-31" }]).map((x) => x.debut),
+      verifierExercices([
+        { debut: "2026-01-01", cloture: "2026-12-31" },
+        { debut: "2024-06-01", cloture: "2025-12-31" },
+      ]).map((x) => x.debut),
       ["2024-06-01", "2026-01-01"],
     );
   });
@@ -91,7 +123,14 @@ describe("financial years", () => {
     ["an impossible date", [{ debut: "2025-02-30", cloture: "2025-12-31" }], /valables/],
     ["a year that ends before it starts", [{ debut: "2025-01-01", cloture: "2024-12-31" }], /avant d’avoir commencé/],
     ["a year of 24 months and a day", [{ debut: "2024-01-01", cloture: "2026-01-01" }], /24 mois/],
-    ["years that overlap by one day", [{ debut: "2025-01-01", cloture: "2025-12-31" }, { debut: "2025-12-31", cloture: "2026-12-30" }], /chevauche/],
+    [
+      "years that overlap by one day",
+      [
+        { debut: "2025-01-01", cloture: "2025-12-31" },
+        { debut: "2025-12-31", cloture: "2026-12-30" },
+      ],
+      /chevauche/,
+    ],
   ];
   for (const [cas, exercices, motif] of refus) {
     test(`refuses ${cas}`, () => assert.throws(() => verifierExercices(exercices), refusee(motif)));
@@ -100,10 +139,17 @@ describe("financial years", () => {
     assert.doesNotThrow(() => verifierExercices([{ debut: "2024-01-01", cloture: "2025-12-31" }]));
   });
   test("refuses to leave a validated entry outside every year, and keeps the years as they were", () => {
-    const e = nouvelleEntreprise({ id: "e", nom: "A", siren: "", regime: "reel", tva: "reel-normal" }, [], "2025-01-10");
+    const e = nouvelleEntreprise(
+      { id: "e", nom: "A", siren: "", regime: "reel", tva: "reel-normal" },
+      [],
+      "2025-01-10",
+    );
     e.ecritures.push({ id: "x", date: "2025-03-01", numero: "000001", validation: "2025-03-02", lignes: [] });
     e.ecritures.push({ id: "y", date: "2025-11-01", lignes: [] });
-    assert.throws(() => modifierExercices(e, [{ debut: "2025-04-01", cloture: "2026-03-31" }]), refusee(/000001 du 01\/03\/2025/));
+    assert.throws(
+      () => modifierExercices(e, [{ debut: "2025-04-01", cloture: "2026-03-31" }]),
+      refusee(/000001 du 01\/03\/2025/),
+    );
     assert.deepEqual(e.exercices, [{ debut: "2025-01-01", cloture: "2025-12-31" }]);
     modifierExercices(e, [{ debut: "2025-01-01", cloture: "2025-10-31" }]);
     assert.equal(e.exercices[0].cloture, "2025-10-31");

@@ -19,8 +19,13 @@ globalThis.window = { webkit: { messageHandlers: { stockage: { postMessage: (m) 
 const { Etat } = await import("../../page/core/etat.js");
 
 const REFUS = "Le compte 999 n’existe pas.";
-const refuser = () => { throw new Error(REFUS); };
-const garderSept = (doc) => { doc.reglages.sauvegardesGardees = 7; return 42; };
+const refuser = () => {
+  throw new Error(REFUS);
+};
+const garderSept = (doc) => {
+  doc.reglages.sauvegardesGardees = 7;
+  return 42;
+};
 
 function nouvelEtat(options) {
   const etat = new Etat(documentVide(), () => {}, options);
@@ -37,8 +42,12 @@ beforeEach(() => {
 describe("a refused change", () => {
   const cas = [
     { nom: "thrown by the change", options: undefined, changement: refuser, message: REFUS },
-    { nom: "data that could not be read", options: { verrou: "Les données sont illisibles.", illisible: "{" }, changement: garderSept,
-      message: "Les données sont illisibles. Restaurez une sauvegarde pour continuer." },
+    {
+      nom: "data that could not be read",
+      options: { verrou: "Les données sont illisibles.", illisible: "{" },
+      changement: garderSept,
+      message: "Les données sont illisibles. Restaurez une sauvegarde pour continuer.",
+    },
   ];
   for (const { nom, options, changement, message } of cas) {
     test(`${nom}: appliquer throws at once, modifier rejects, and nothing changes or is saved`, async () => {
@@ -66,7 +75,9 @@ describe("an accepted change", () => {
 
   test("is saved even when a subscriber fails to redraw", async () => {
     const { etat } = nouvelEtat();
-    etat.abonner(() => { throw new TypeError("vue cassée"); });
+    etat.abonner(() => {
+      throw new TypeError("vue cassée");
+    });
     const erreurs = console.error;
     console.error = () => {};
     try {
@@ -81,7 +92,9 @@ describe("an accepted change", () => {
     natif.echec = "Le disque est plein.";
     const { etat } = nouvelEtat();
     let sauvegarde;
-    assert.doesNotThrow(() => { sauvegarde = etat.appliquer(garderSept); });
+    assert.doesNotThrow(() => {
+      sauvegarde = etat.appliquer(garderSept);
+    });
     await assert.rejects(sauvegarde, { message: "Le disque est plein." });
     assert.equal(etat.doc.reglages.sauvegardesGardees, 7);
   });

@@ -53,14 +53,36 @@ describe("reading a typical invoice", () => {
 
 describe("where a value stands from its label", () => {
   const cas = [
-    ["in the label's own word", [mot("Facture n° 2025-0042", 300, 300, 300)], "numero", { valeur: "2025-0042", mots: [ref(0, 0)] }],
-    ["just below the label", [mot("N° de facture", 300, 300, 200), mot("2025-0042", 300, 330, 150)], "numero",
-      { valeur: "2025-0042", mots: [ref(0, 0), ref(0, 1)] }],
-    ["further along a slanted line", [mot("Total TTC", 200, 1000, 200, 20, 0.1), mot("120,00", 700, 1050, 100)], "ttc",
-      { valeur: 12000, mots: [ref(0, 0), ref(0, 1)] }],
-    ["in a word spread over the line", [mot("Date de facture :", 200, 400, 250), mot("03/02/25", 500, 402, 120)], "date",
-      { valeur: "2025-02-03", mots: [ref(0, 0), ref(0, 1)] }],
-    ["after the invoice number", [mot("Facture N° A12 du 5 janvier 2025", 400, 300, 500)], "date", { valeur: "2025-01-05", mots: [ref(0, 0)] }],
+    [
+      "in the label's own word",
+      [mot("Facture n° 2025-0042", 300, 300, 300)],
+      "numero",
+      { valeur: "2025-0042", mots: [ref(0, 0)] },
+    ],
+    [
+      "just below the label",
+      [mot("N° de facture", 300, 300, 200), mot("2025-0042", 300, 330, 150)],
+      "numero",
+      { valeur: "2025-0042", mots: [ref(0, 0), ref(0, 1)] },
+    ],
+    [
+      "further along a slanted line",
+      [mot("Total TTC", 200, 1000, 200, 20, 0.1), mot("120,00", 700, 1050, 100)],
+      "ttc",
+      { valeur: 12000, mots: [ref(0, 0), ref(0, 1)] },
+    ],
+    [
+      "in a word spread over the line",
+      [mot("Date de facture :", 200, 400, 250), mot("03/02/25", 500, 402, 120)],
+      "date",
+      { valeur: "2025-02-03", mots: [ref(0, 0), ref(0, 1)] },
+    ],
+    [
+      "after the invoice number",
+      [mot("Facture N° A12 du 5 janvier 2025", 400, 300, 500)],
+      "date",
+      { valeur: "2025-01-05", mots: [ref(0, 0)] },
+    ],
   ];
   for (const [nom, mots, champ, attendu] of cas) {
     test(`reads a value ${nom}`, () => assert.deepEqual(extraireFacture([{ mots }])[champ], attendu));
@@ -71,7 +93,9 @@ describe("where a value stands from its label", () => {
     assert.equal(lu.ttc, null);
   });
   test("a due date is not taken for the invoice date", () => {
-    const lu = extraireFacture([{ mots: [mot("Date d’échéance : 30/04/2025", 300, 300, 400), mot("Émise le 31/03/2025", 300, 400, 300)] }]);
+    const lu = extraireFacture([
+      { mots: [mot("Date d’échéance : 30/04/2025", 300, 300, 400), mot("Émise le 31/03/2025", 300, 400, 300)] },
+    ]);
     assert.equal(lu.date.valeur, "2025-03-31");
   });
   test("a rate is not taken for an amount", () => {
@@ -82,27 +106,48 @@ describe("where a value stands from its label", () => {
 
 describe("the totals", () => {
   test("the largest amount to pay wins over sub-totals", () => {
-    const lu = extraireFacture([{ mots: [mot("Total TTC lot 1 : 50,00", 800, 900, 400), mot("Total TTC 150,00", 800, 1000, 400)] }]);
+    const lu = extraireFacture([
+      { mots: [mot("Total TTC lot 1 : 50,00", 800, 900, 400), mot("Total TTC 150,00", 800, 1000, 400)] },
+    ]);
     assert.deepEqual(lu.ttc, { valeur: 15000, mots: [ref(0, 1)] });
   });
   test("the missing one is computed from the two others and marked so", () => {
-    const lu = extraireFacture([{ mots: [mot("Total HT 100,00", 800, 900, 300), mot("Total TTC 120,00", 800, 1000, 300)] }]);
+    const lu = extraireFacture([
+      { mots: [mot("Total HT 100,00", 800, 900, 300), mot("Total TTC 120,00", 800, 1000, 300)] },
+    ]);
     assert.deepEqual(lu.tva, { valeur: 2000, mots: [], calcule: true });
   });
   test("are found on a later page with that page's number", () => {
-    const lu = extraireFacture([{ mots: [mot("Ramettes 85,50", 300, 700, 300)] }, { mots: [mot("Net à payer : 102,60 €", 800, 300, 400)] }]);
+    const lu = extraireFacture([
+      { mots: [mot("Ramettes 85,50", 300, 700, 300)] },
+      { mots: [mot("Net à payer : 102,60 €", 800, 300, 400)] },
+    ]);
     assert.deepEqual(lu.ttc, { valeur: 10260, mots: [ref(1, 0)] });
   });
 });
 
 test("a page without words gives no field and no supplier", () => {
   assert.deepEqual(extraireFacture([{ mots: [] }]), {
-    fournisseur: [], numero: null, date: null, ht: null, tva: null, ttc: null, iban: null, siret: null,
+    fournisseur: [],
+    numero: null,
+    date: null,
+    ht: null,
+    tva: null,
+    ttc: null,
+    iban: null,
+    siret: null,
   });
 });
 
 test("an IBAN or SIRET whose key is wrong is not offered", () => {
-  const lu = extraireFacture([{ mots: [mot("IBAN FR76 3000 6000 0112 3456 7890 188", 800, 2300, 900), mot("SIRET 812 345 676 00008", 800, 2350, 400)] }]);
+  const lu = extraireFacture([
+    {
+      mots: [
+        mot("IBAN FR76 3000 6000 0112 3456 7890 188", 800, 2300, 900),
+        mot("SIRET 812 345 676 00008", 800, 2350, 400),
+      ],
+    },
+  ]);
   assert.equal(lu.iban, null);
   assert.equal(lu.siret, null);
 });

@@ -1,6 +1,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { empreinteSha256, formaterMo, formaterTaille, genreDocument, maniereApercu } from "../../page/logic/fichiers.js";
+import {
+  empreinteSha256,
+  formaterMo,
+  formaterTaille,
+  genreDocument,
+  maniereApercu,
+} from "../../page/logic/fichiers.js";
 import { formaterEntier } from "../../page/logic/formats.js";
 
 const ESP = "\u00A0";

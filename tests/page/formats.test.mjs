@@ -26,7 +26,12 @@ describe("numbers and amounts share one grouping of thousands", () => {
 });
 
 test("plural from two on, with grouped thousands", () => {
-  const cas = [[0, "0 écriture"], [1, "1 écriture"], [2, "2 écritures"], [12345, `12${FINE}345 écritures`]];
+  const cas = [
+    [0, "0 écriture"],
+    [1, "1 écriture"],
+    [2, "2 écritures"],
+    [12345, `12${FINE}345 écritures`],
+  ];
   for (const [n, attendu] of cas) assert.equal(pluriel(n, "écriture"), attendu);
 });
 
@@ -44,7 +49,11 @@ test("dates shown to the user, and what is not a date shown as it is", () => {
 });
 
 test("times as hours and minutes on two digits", () => {
-  const cas = [[new Date(2025, 0, 1, 9, 5), "09:05"], [new Date(2025, 0, 1, 0, 0), "00:00"], [new Date(2025, 0, 1, 23, 59, 59), "23:59"]];
+  const cas = [
+    [new Date(2025, 0, 1, 9, 5), "09:05"],
+    [new Date(2025, 0, 1, 0, 0), "00:00"],
+    [new Date(2025, 0, 1, 23, 59, 59), "23:59"],
+  ];
   for (const [moment, attendu] of cas) assert.equal(formaterHeure(moment), attendu);
 });
 

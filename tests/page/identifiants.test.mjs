@@ -1,7 +1,12 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  formaterIban, ibanValide, normaliserIdentifiant, numeroTvaIntracom, sirenValide, siretValide,
+  formaterIban,
+  ibanValide,
+  normaliserIdentifiant,
+  numeroTvaIntracom,
+  sirenValide,
+  siretValide,
 } from "../../page/logic/identifiants.js";
 
 describe("SIREN", () => {
@@ -17,7 +22,8 @@ describe("SIREN", () => {
     ["55212022A", false],
     ["", false],
   ];
-  for (const [texte, valide] of cas) test(`${JSON.stringify(texte)} is ${valide ? "valid" : "refused"}`, () => assert.equal(sirenValide(texte), valide));
+  for (const [texte, valide] of cas)
+    test(`${JSON.stringify(texte)} is ${valide ? "valid" : "refused"}`, () => assert.equal(sirenValide(texte), valide));
 });
 
 describe("SIRET", () => {
@@ -36,7 +42,8 @@ describe("SIRET", () => {
     // the digit-sum rule belongs to La Poste alone: 30 is a multiple of 5 but the key is wrong
     ["55212022200090", false],
   ];
-  for (const [texte, valide] of cas) test(`${JSON.stringify(texte)} is ${valide ? "valid" : "refused"}`, () => assert.equal(siretValide(texte), valide));
+  for (const [texte, valide] of cas)
+    test(`${JSON.stringify(texte)} is ${valide ? "valid" : "refused"}`, () => assert.equal(siretValide(texte), valide));
 });
 
 describe("intra-community VAT number", () => {
@@ -59,7 +66,8 @@ describe("IBAN", () => {
     ["FR76 3000 6000 0112 3456 7890 18!", false],
     ["", false],
   ];
-  for (const [texte, valide] of cas) test(`${JSON.stringify(texte)} is ${valide ? "valid" : "refused"}`, () => assert.equal(ibanValide(texte), valide));
+  for (const [texte, valide] of cas)
+    test(`${JSON.stringify(texte)} is ${valide ? "valid" : "refused"}`, () => assert.equal(ibanValide(texte), valide));
   test("is written in groups of four", () => {
     assert.equal(formaterIban("fr7630006000011234567890189"), "FR76 3000 6000 0112 3456 7890 189");
   });

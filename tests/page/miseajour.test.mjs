@@ -1,14 +1,30 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { JOURS_SANS_VERIFICATION, lireVerification, phraseFraicheur, phraseInstallation } from "../../page/logic/miseajour.js";
+import {
+  JOURS_SANS_VERIFICATION,
+  lireVerification,
+  phraseFraicheur,
+  phraseInstallation,
+} from "../../page/logic/miseajour.js";
 
 describe("the reply of the update check", () => {
   test("up to date: only the installed version", () => {
-    assert.deepEqual(lireVerification({ aJour: true, installee: "1.3.0" }), { aJour: true, installee: "1.3.0", offre: null });
+    assert.deepEqual(lireVerification({ aJour: true, installee: "1.3.0" }), {
+      aJour: true,
+      installee: "1.3.0",
+      offre: null,
+    });
   });
 
   test("an offered version with its date, notes and size in French", () => {
-    const reponse = { aJour: false, installee: "1.3.0", version: "1.4.0", date: "2024-05-31", notes: " Corrections.\n", taille: 13 * 1024 * 1024 + 420000 };
+    const reponse = {
+      aJour: false,
+      installee: "1.3.0",
+      version: "1.4.0",
+      date: "2024-05-31",
+      notes: " Corrections.\n",
+      taille: 13 * 1024 * 1024 + 420000,
+    };
     assert.deepEqual(lireVerification(reponse), {
       aJour: false,
       installee: "1.3.0",
@@ -17,14 +33,20 @@ describe("the reply of the update check", () => {
   });
 
   test("an impossible date is shown as it came rather than hidden", () => {
-    assert.equal(lireVerification({ aJour: false, installee: "1.0.0", version: "1.1.0", date: "2024-02-30", notes: "", taille: 1 }).offre.date, "2024-02-30");
+    assert.equal(
+      lireVerification({ aJour: false, installee: "1.0.0", version: "1.1.0", date: "2024-02-30", notes: "", taille: 1 })
+        .offre.date,
+      "2024-02-30",
+    );
   });
 });
 
 describe("the sentence after an installation", () => {
   test("names the new and the former version and announces the restart", () => {
-    assert.equal(phraseInstallation({ ok: true, version: "1.4.0", ancienne: "1.3.0" }),
-      "La version 1.4.0 est installée (vous aviez la version 1.3.0). Tessane redémarre tout seul dans un instant.");
+    assert.equal(
+      phraseInstallation({ ok: true, version: "1.4.0", ancienne: "1.3.0" }),
+      "La version 1.4.0 est installée (vous aviez la version 1.3.0). Tessane redémarre tout seul dans un instant.",
+    );
   });
   test("a message given by the native side is shown as it is", () => {
     assert.equal(phraseInstallation({ ok: true, message: "Installé." }), "Installé.");
@@ -42,9 +64,11 @@ describe("the age of the last successful check", () => {
   });
 
   test("past them, the day and the count of days, across a month and a year", () => {
-    assert.equal(phraseFraicheur("2026-01-29", aujourdhui),
+    assert.equal(
+      phraseFraicheur("2026-01-29", aujourdhui),
       "Aucune recherche de mise à jour n’a réussi depuis le 29/01/2026, il y a 31 jours. " +
-      "Si la recherche échoue encore, téléchargez la dernière version sur le site de Tessane.");
+        "Si la recherche échoue encore, téléchargez la dernière version sur le site de Tessane.",
+    );
     assert.match(phraseFraicheur("2025-12-01", aujourdhui), /depuis le 01\/12\/2025, il y a 90 jours/);
     assert.match(phraseFraicheur("2026-02-20", aujourdhui, 7), /il y a 9 jours/);
   });

@@ -1,8 +1,16 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  ajouterCompte, COMPTES_USUELS, JOURNAUX, lireNumeroCompte, listerComptes, PLAN_COMPTABLE, planInitial,
-  renommerCompte, supprimerCompte, trouverCompte,
+  ajouterCompte,
+  COMPTES_USUELS,
+  JOURNAUX,
+  lireNumeroCompte,
+  listerComptes,
+  PLAN_COMPTABLE,
+  planInitial,
+  renommerCompte,
+  supprimerCompte,
+  trouverCompte,
 } from "../../page/logic/pcg.js";
 import { SaisieRefusee } from "../../page/logic/refus.js";
 
@@ -10,8 +18,22 @@ function entreprise() {
   return {
     comptes: planInitial(),
     ecritures: [
-      { id: "a", lignes: [{ compte: "6064", debit: 100 }, { compte: "401", credit: 100 }] },
-      { id: "b", validation: "2025-02-01", numero: "000001", lignes: [{ compte: "6064", debit: 5 }, { compte: "512", credit: 5 }] },
+      {
+        id: "a",
+        lignes: [
+          { compte: "6064", debit: 100 },
+          { compte: "401", credit: 100 },
+        ],
+      },
+      {
+        id: "b",
+        validation: "2025-02-01",
+        numero: "000001",
+        lignes: [
+          { compte: "6064", debit: 5 },
+          { compte: "512", credit: 5 },
+        ],
+      },
     ],
   };
 }
@@ -32,21 +54,33 @@ describe("the built-in chart", () => {
   test("lists accounts in the chart's order, which is the order of the texts", () => {
     const numeros = listerComptes({ 108: "x", 1061: "x", 101: "x", 6064: "x", 606: "x" }).map(([n]) => n);
     assert.deepEqual(numeros, ["101", "1061", "108", "606", "6064"]);
-    assert.deepEqual(listerComptes(planInitial(), ["44"]).map(([n]) => n), ["444", "44551", "44562", "44566", "44567", "44571", "447"]);
+    assert.deepEqual(
+      listerComptes(planInitial(), ["44"]).map(([n]) => n),
+      ["444", "44551", "44562", "44566", "44567", "44571", "447"],
+    );
   });
   test("finds the account of a root, or its first sub-account in a chart with longer numbers", () => {
     assert.equal(trouverCompte(planInitial(), "401"), "401");
-    assert.equal(trouverCompte({ "401100": "b", "401000": "a", "4011": "c" }, "401"), "401000");
-    assert.equal(trouverCompte({ "411000": "Clients" }, "401"), null);
+    assert.equal(trouverCompte({ 401100: "b", 401000: "a", 4011: "c" }, "401"), "401000");
+    assert.equal(trouverCompte({ 411000: "Clients" }, "401"), null);
   });
 });
 
 describe("account numbers typed by the user", () => {
-  const acceptes = [["6064", "6064"], [" 606 4 ", "6064"], ["401000", "401000"], ["8010000001", "8010000001"]];
-  for (const [saisi, lu] of acceptes) test(`reads ${JSON.stringify(saisi)} as ${lu}`, () => assert.equal(lireNumeroCompte(saisi), lu));
+  const acceptes = [
+    ["6064", "6064"],
+    [" 606 4 ", "6064"],
+    ["401000", "401000"],
+    ["8010000001", "8010000001"],
+  ];
+  for (const [saisi, lu] of acceptes)
+    test(`reads ${JSON.stringify(saisi)} as ${lu}`, () => assert.equal(lireNumeroCompte(saisi), lu));
   for (const saisi of ["", "60", "0601", "9010", "606A", "60-64", "60640000001", "6,064"]) {
     test(`refuses ${JSON.stringify(saisi)} with a sentence`, () => {
-      assert.throws(() => lireNumeroCompte(saisi), (e) => e instanceof SaisieRefusee && /numéro de compte/.test(e.message));
+      assert.throws(
+        () => lireNumeroCompte(saisi),
+        (e) => e instanceof SaisieRefusee && /numéro de compte/.test(e.message),
+      );
     });
   }
 });
@@ -66,7 +100,10 @@ describe("editing the chart", () => {
     test(`refuses ${cas} and changes nothing`, () => {
       const e = entreprise();
       const avant = structuredClone(e.comptes);
-      assert.throws(() => ajouterCompte(e, numero, titre), (err) => err instanceof SaisieRefusee && motif.test(err.message));
+      assert.throws(
+        () => ajouterCompte(e, numero, titre),
+        (err) => err instanceof SaisieRefusee && motif.test(err.message),
+      );
       assert.deepEqual(e.comptes, avant);
     });
   }
@@ -83,11 +120,18 @@ describe("editing the chart", () => {
     supprimerCompte(e, "6063");
     assert.ok(!Object.hasOwn(e.comptes, "6063"));
   });
-  const utilises = [["6064", /2 écritures/], ["401", /une écriture/], ["512", /une écriture/]];
+  const utilises = [
+    ["6064", /2 écritures/],
+    ["401", /une écriture/],
+    ["512", /une écriture/],
+  ];
   for (const [numero, motif] of utilises) {
     test(`keeps account ${numero}, used by a draft or a validated entry`, () => {
       const e = entreprise();
-      assert.throws(() => supprimerCompte(e, numero), (err) => err instanceof SaisieRefusee && motif.test(err.message));
+      assert.throws(
+        () => supprimerCompte(e, numero),
+        (err) => err instanceof SaisieRefusee && motif.test(err.message),
+      );
       assert.ok(Object.hasOwn(e.comptes, numero));
     });
   }

@@ -1,20 +1,38 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  balance, brouillonsDeLExercice, compteDeResultat, exerciceParDefaut, exercicesProposes, grandLivre,
-  journal, nomDuResultat, periodesDe, syntheseTVA,
+  balance,
+  brouillonsDeLExercice,
+  compteDeResultat,
+  exerciceParDefaut,
+  exercicesProposes,
+  grandLivre,
+  journal,
+  nomDuResultat,
+  periodesDe,
+  syntheseTVA,
 } from "../../page/logic/rapports.js";
 import { correspond, preparerRecherche, texteRecherche } from "../../page/logic/recherche.js";
 import {
-  lignesBalance, lignesGrandLivre, lignesJournal, lignesResultat, lignesTVA,
+  lignesBalance,
+  lignesGrandLivre,
+  lignesJournal,
+  lignesResultat,
+  lignesTVA,
 } from "../../page/logic/rapports-csv.js";
 
 const EXERCICE = { debut: "2025-01-01", cloture: "2025-12-31" };
 
 function ecriture(numero, date, journal, libelle, lignes, autres = {}) {
   return {
-    id: `e${numero ?? date}`, nature: "libre", journal, date, libelle, lignes,
-    ...(numero === null ? {} : { numero, validation: date }), ...autres,
+    id: `e${numero ?? date}`,
+    nature: "libre",
+    journal,
+    date,
+    libelle,
+    lignes,
+    ...(numero === null ? {} : { numero, validation: date }),
+    ...autres,
   };
 }
 const d = (compte, debit) => ({ compte, debit });
@@ -26,30 +44,68 @@ const c = (compte, credit) => ({ compte, credit });
 // entries are listed out of order on purpose.
 function entreprise(tva = "reel-simplifie") {
   return {
-    id: "atelier", nom: "Atelier Brun", siren: "812345676", regime: "reel", tva,
+    id: "atelier",
+    nom: "Atelier Brun",
+    siren: "812345676",
+    regime: "reel",
+    tva,
     exercices: [{ debut: "2024-01-01", cloture: "2024-12-31" }, EXERCICE],
     journaux: { VT: "Ventes", AC: "Achats", BQ: "Banque", OD: "Opérations diverses" },
     comptes: {
-      "281830": "Amortissements du matériel", "401000": "Fournisseurs", "411000": "Clients",
-      "445510": "TVA à décaisser", "445660": "TVA déductible", "445710": "TVA collectée", "512000": "Banque",
-      "606400": "Fournitures administratives", "615000": "Entretien et réparations", "626000": "Frais postaux",
-      "661600": "Intérêts bancaires", "681100": "Dotations aux amortissements", "706000": "Prestations de services",
-      "768000": "Autres produits financiers",
+      281830: "Amortissements du matériel",
+      401000: "Fournisseurs",
+      411000: "Clients",
+      445510: "TVA à décaisser",
+      445660: "TVA déductible",
+      445710: "TVA collectée",
+      512000: "Banque",
+      606400: "Fournitures administratives",
+      615000: "Entretien et réparations",
+      626000: "Frais postaux",
+      661600: "Intérêts bancaires",
+      681100: "Dotations aux amortissements",
+      706000: "Prestations de services",
+      768000: "Autres produits financiers",
     },
     ecritures: [
       ecriture("10", "2025-12-31", "BQ", "Intérêts", [d("512000", 500), c("768000", 500)]),
       ecriture("9", "2025-12-31", "BQ", "Frais bancaires", [d("661600", 1200), c("512000", 1200)]),
-      ecriture("1", "2025-01-15", "VT", "Prestation janvier Dupont",
-        [d("411000", 120000), c("706000", 100000), c("445710", 20000)], { piece: { ref: "F2025-001" }, tiers: "Dupont SA" }),
+      ecriture(
+        "1",
+        "2025-01-15",
+        "VT",
+        "Prestation janvier Dupont",
+        [d("411000", 120000), c("706000", 100000), c("445710", 20000)],
+        { piece: { ref: "F2025-001" }, tiers: "Dupont SA" },
+      ),
       ecriture("3", "2025-02-20", "BQ", "Règlement Dupont", [d("512000", 120000), c("411000", 120000)]),
-      ecriture("2", "2025-02-03", "AC", "Papeterie Martin",
-        [d("606400", 10000), d("445660", 2000), c("401000", 12000)], { piece: { ref: "FM-118" } }),
-      ecriture("4", "2025-04-10", "AC", "Réparation Électricité Sud",
-        [d("615000", 50000), d("445660", 10000), c("401000", 60000)], { piece: { ref: "ES-77" } }),
+      ecriture(
+        "2",
+        "2025-02-03",
+        "AC",
+        "Papeterie Martin",
+        [d("606400", 10000), d("445660", 2000), c("401000", 12000)],
+        { piece: { ref: "FM-118" } },
+      ),
+      ecriture(
+        "4",
+        "2025-04-10",
+        "AC",
+        "Réparation Électricité Sud",
+        [d("615000", 50000), d("445660", 10000), c("401000", 60000)],
+        { piece: { ref: "ES-77" } },
+      ),
       ecriture("5", "2025-04-30", "BQ", "Paiement fournisseurs", [d("401000", 72000), c("512000", 72000)]),
-      ecriture("6", "2025-05-31", "OD", "TVA du 1er trimestre",
-        [d("445710", 20000), c("445660", 2000), c("445510", 18000)]),
-      ecriture("7", "2025-11-05", "VT", "Prestation novembre", [d("411000", 24000), c("706000", 20000), c("445710", 4000)]),
+      ecriture("6", "2025-05-31", "OD", "TVA du 1er trimestre", [
+        d("445710", 20000),
+        c("445660", 2000),
+        c("445510", 18000),
+      ]),
+      ecriture("7", "2025-11-05", "VT", "Prestation novembre", [
+        d("411000", 24000),
+        c("706000", 20000),
+        c("445710", 4000),
+      ]),
       ecriture("8", "2025-11-20", "VT", "Avoir novembre", [d("706000", 5000), d("445710", 1000), c("411000", 6000)]),
       ecriture(null, "2025-12-15", "OD", "Timbres", [d("626000", 3000), c("512000", 3000)]),
       ecriture("11", "2025-12-31", "OD", "Amortissement perceuse", [d("681100", 30000), c("281830", 30000)]),
@@ -61,7 +117,10 @@ function entreprise(tva = "reel-simplifie") {
 describe("the years offered", () => {
   test("are the company's own, latest first", () => {
     const { exercices, calendaires } = exercicesProposes(entreprise());
-    assert.deepEqual(exercices.map((x) => x.debut), ["2025-01-01", "2024-01-01"]);
+    assert.deepEqual(
+      exercices.map((x) => x.debut),
+      ["2025-01-01", "2024-01-01"],
+    );
     assert.equal(calendaires, false);
   });
 
@@ -83,7 +142,10 @@ describe("the years offered", () => {
     });
   }
   test("open on the latest year with entries while the new one is still empty", () => {
-    const e = { ...entreprise(), exercices: [...entreprise().exercices, { debut: "2026-01-01", cloture: "2026-12-31" }] };
+    const e = {
+      ...entreprise(),
+      exercices: [...entreprise().exercices, { debut: "2026-01-01", cloture: "2026-12-31" }],
+    };
     const { exercices } = exercicesProposes(e);
     assert.equal(exerciceParDefaut(exercices, "2026-01-15", e.ecritures).debut, "2025-01-01");
     assert.equal(exerciceParDefaut(exercices, "2026-01-15", []).debut, "2026-01-01");
@@ -95,18 +157,29 @@ describe("the journal", () => {
   const j = journal(entreprise(), EXERCICE);
 
   test("lists the year's entries by date then number, counting 10 after 9, drafts included", () => {
-    assert.deepEqual(j.entrees.map((x) => x.ecriture.numero ?? "brouillon"),
-      ["1", "2", "3", "4", "5", "6", "7", "8", "brouillon", "9", "10", "11"]);
-    assert.deepEqual(j.entrees.filter((x) => x.brouillon).map((x) => x.ecriture.libelle), ["Timbres"]);
+    assert.deepEqual(
+      j.entrees.map((x) => x.ecriture.numero ?? "brouillon"),
+      ["1", "2", "3", "4", "5", "6", "7", "8", "brouillon", "9", "10", "11"],
+    );
+    assert.deepEqual(
+      j.entrees.filter((x) => x.brouillon).map((x) => x.ecriture.libelle),
+      ["Timbres"],
+    );
   });
 
   test("puts a draft after the numbered entries of its day and keeps the given order among equals", () => {
-    const e = { ...entreprise(), ecritures: [
-      ecriture(null, "2025-03-01", "OD", "brouillon A", [d("512000", 1), c("411000", 1)]),
-      ecriture("12", "2025-03-01", "OD", "numérotée", [d("512000", 1), c("411000", 1)]),
-      ecriture(null, "2025-03-01", "OD", "brouillon B", [d("512000", 1), c("411000", 1)]),
-    ] };
-    assert.deepEqual(journal(e, EXERCICE).entrees.map((x) => x.ecriture.libelle), ["numérotée", "brouillon A", "brouillon B"]);
+    const e = {
+      ...entreprise(),
+      ecritures: [
+        ecriture(null, "2025-03-01", "OD", "brouillon A", [d("512000", 1), c("411000", 1)]),
+        ecriture("12", "2025-03-01", "OD", "numérotée", [d("512000", 1), c("411000", 1)]),
+        ecriture(null, "2025-03-01", "OD", "brouillon B", [d("512000", 1), c("411000", 1)]),
+      ],
+    };
+    assert.deepEqual(
+      journal(e, EXERCICE).entrees.map((x) => x.ecriture.libelle),
+      ["numérotée", "brouillon A", "brouillon B"],
+    );
   });
 
   test("totals each entry and the whole journal, the draft included", () => {
@@ -122,8 +195,10 @@ describe("searching the journal", () => {
   const e = entreprise();
   const entrees = journal(e, EXERCICE).entrees;
   const textes = entrees.map((x) => texteRecherche(x.ecriture));
-  const trouver = (requete) => entrees.filter((x, i) => correspond(preparerRecherche(requete, e.comptes), x.ecriture, textes[i]))
-    .map((x) => x.ecriture.numero ?? "brouillon");
+  const trouver = (requete) =>
+    entrees
+      .filter((x, i) => correspond(preparerRecherche(requete, e.comptes), x.ecriture, textes[i]))
+      .map((x) => x.ecriture.numero ?? "brouillon");
   const cas = [
     ["F2025-001", ["1"]],
     ["15/01/2025", ["1"]],
@@ -143,14 +218,18 @@ describe("searching the journal", () => {
     ["   ", ["1", "2", "3", "4", "5", "6", "7", "8", "brouillon", "9", "10", "11"]],
   ];
   for (const [requete, attendu] of cas) {
-    test(`for ${JSON.stringify(requete)} finds ${attendu.join(", ") || "nothing"}`, () => assert.deepEqual(trouver(requete), attendu));
+    test(`for ${JSON.stringify(requete)} finds ${attendu.join(", ") || "nothing"}`, () =>
+      assert.deepEqual(trouver(requete), attendu));
   }
 
   test("keeps each text with its entry when a label holds control characters", () => {
-    const autre = { ...entreprise(), ecritures: [
-      ecriture("1", "2025-03-01", "OD", "avant\u0001\u0002après", [d("512000", 100), c("411000", 100)]),
-      ecriture("2", "2025-03-02", "OD", "Loyer", [d("613200", 100), c("512000", 100)]),
-    ] };
+    const autre = {
+      ...entreprise(),
+      ecritures: [
+        ecriture("1", "2025-03-01", "OD", "avant\u0001\u0002après", [d("512000", 100), c("411000", 100)]),
+        ecriture("2", "2025-03-02", "OD", "Loyer", [d("613200", 100), c("512000", 100)]),
+      ],
+    };
     const [premiere, seconde] = journal(autre, EXERCICE).entrees.map((x) => x.ecriture);
     const trouve = (requete, x) => correspond(preparerRecherche(requete, autre.comptes), x);
     assert.ok(trouve("apres", premiere) && !trouve("loyer", premiere));
@@ -163,8 +242,24 @@ describe("the general ledger", () => {
   const compte = (numero) => livre.comptes.find((x) => x.compte === numero);
 
   test("lists the used accounts in order, validated entries only", () => {
-    assert.deepEqual(livre.comptes.map((x) => x.compte), ["281830", "401000", "411000", "445510", "445660", "445710",
-      "512000", "606400", "615000", "661600", "681100", "706000", "768000"]);
+    assert.deepEqual(
+      livre.comptes.map((x) => x.compte),
+      [
+        "281830",
+        "401000",
+        "411000",
+        "445510",
+        "445660",
+        "445710",
+        "512000",
+        "606400",
+        "615000",
+        "661600",
+        "681100",
+        "706000",
+        "768000",
+      ],
+    );
   });
 
   const cas = [
@@ -175,20 +270,39 @@ describe("the general ledger", () => {
   ];
   for (const [numero, soldes, debit, credit] of cas) {
     test(`runs the balance of ${numero} line by line and totals it`, () => {
-      assert.deepEqual(compte(numero).lignes.map((l) => l.solde), soldes);
-      assert.deepEqual([compte(numero).debit, compte(numero).credit, compte(numero).solde], [debit, credit, soldes.at(-1)]);
+      assert.deepEqual(
+        compte(numero).lignes.map((l) => l.solde),
+        soldes,
+      );
+      assert.deepEqual(
+        [compte(numero).debit, compte(numero).credit, compte(numero).solde],
+        [debit, credit, soldes.at(-1)],
+      );
     });
   }
 
   test("takes a line's own label, else its entry's", () => {
-    const e = { ...entreprise(), ecritures: [ecriture("1", "2025-05-05", "BQ", "Virement",
-      [{ compte: "512000", debit: 100, libelle: "Virement reçu" }, c("411000", 100)])] };
-    assert.deepEqual(grandLivre(e, EXERCICE).comptes.map((x) => x.lignes[0].libelle), ["Virement", "Virement reçu"]);
+    const e = {
+      ...entreprise(),
+      ecritures: [
+        ecriture("1", "2025-05-05", "BQ", "Virement", [
+          { compte: "512000", debit: 100, libelle: "Virement reçu" },
+          c("411000", 100),
+        ]),
+      ],
+    };
+    assert.deepEqual(
+      grandLivre(e, EXERCICE).comptes.map((x) => x.lignes[0].libelle),
+      ["Virement", "Virement reçu"],
+    );
   });
 
   test("includes the drafts when asked", () => {
     const avec = grandLivre(entreprise(), EXERCICE, { avecBrouillons: true });
-    assert.deepEqual(avec.comptes.find((x) => x.compte === "512000").lignes.map((l) => l.solde), [120000, 48000, 45000, 43800, 44300]);
+    assert.deepEqual(
+      avec.comptes.find((x) => x.compte === "512000").lignes.map((l) => l.solde),
+      [120000, 48000, 45000, 43800, 44300],
+    );
     assert.deepEqual([avec.debit, avec.credit], [468700, 468700]);
   });
 });
@@ -208,7 +322,10 @@ describe("the trial balance", () => {
   for (const [numero, debit, credit, soldeDebiteur, soldeCrediteur] of cas) {
     test(`puts ${numero}'s totals and its balance on the right side`, () => {
       const l = ligne(numero);
-      assert.deepEqual([l.debit, l.credit, l.soldeDebiteur, l.soldeCrediteur], [debit, credit, soldeDebiteur, soldeCrediteur]);
+      assert.deepEqual(
+        [l.debit, l.credit, l.soldeDebiteur, l.soldeCrediteur],
+        [debit, credit, soldeDebiteur, soldeCrediteur],
+      );
     });
   }
 
@@ -225,9 +342,21 @@ describe("the income statement", () => {
 
   test("groups charges and products under their headings, with allowances in operations", () => {
     const exploitation = section("exploitation");
-    assert.deepEqual(exploitation.charges.map((x) => [x.code, x.total]), [["60", 10000], ["61", 50000], ["68", 30000]]);
-    assert.deepEqual(exploitation.produits.map((x) => [x.code, x.total]), [["70", 115000]]);
-    assert.deepEqual(exploitation.produits[0].comptes, [{ compte: "706000", intitule: "Prestations de services", montant: 115000 }]);
+    assert.deepEqual(
+      exploitation.charges.map((x) => [x.code, x.total]),
+      [
+        ["60", 10000],
+        ["61", 50000],
+        ["68", 30000],
+      ],
+    );
+    assert.deepEqual(
+      exploitation.produits.map((x) => [x.code, x.total]),
+      [["70", 115000]],
+    );
+    assert.deepEqual(exploitation.produits[0].comptes, [
+      { compte: "706000", intitule: "Prestations de services", montant: 115000 },
+    ]);
     assert.equal(exploitation.resultat, 25000);
   });
 
@@ -237,7 +366,10 @@ describe("the income statement", () => {
   });
 
   test("leaves out the sections without accounts", () => {
-    assert.deepEqual(r.sections.map((s) => s.id), ["exploitation", "financier"]);
+    assert.deepEqual(
+      r.sections.map((s) => s.id),
+      ["exploitation", "financier"],
+    );
   });
 
   test("takes products minus charges as the year's result", () => {
@@ -256,21 +388,38 @@ describe("the income statement", () => {
     e.ecritures.push(ecriture("12", "2025-12-31", "OD", "Impôt", [d("695000", 40000), c("444000", 40000)]));
     const avec = compteDeResultat(e, EXERCICE, { avecBrouillons: true });
     assert.equal(avec.resultat, 24300 - 3000 - 40000);
-    assert.deepEqual(avec.sections.at(-1).charges.map((x) => [x.code, x.total]), [["69", 40000]]);
+    assert.deepEqual(
+      avec.sections.at(-1).charges.map((x) => [x.code, x.total]),
+      [["69", 40000]],
+    );
     assert.equal(nomDuResultat(avec.resultat, "reel"), "Perte");
   });
 
-  const noms = [[24300, "reel", "Bénéfice"], [0, "micro", "Bénéfice"], [-1, "reel", "Perte"],
-    [24300, "association", "Excédent"], [-1, "association", "Déficit"]];
+  const noms = [
+    [24300, "reel", "Bénéfice"],
+    [0, "micro", "Bénéfice"],
+    [-1, "reel", "Perte"],
+    [24300, "association", "Excédent"],
+    [-1, "association", "Déficit"],
+  ];
   for (const [resultat, regime, attendu] of noms) {
-    test(`calls ${resultat} cents a ${attendu} under the ${regime} regime`, () => assert.equal(nomDuResultat(resultat, regime), attendu));
+    test(`calls ${resultat} cents a ${attendu} under the ${regime} regime`, () =>
+      assert.equal(nomDuResultat(resultat, regime), attendu));
   }
 
-  const rubriques = [["686500", "financier", "686"], ["687100", "exceptionnel", "687"], ["786600", "financier", "786"],
-    ["791000", "exploitation", "79"], ["771800", "exceptionnel", "77"]];
+  const rubriques = [
+    ["686500", "financier", "686"],
+    ["687100", "exceptionnel", "687"],
+    ["786600", "financier", "786"],
+    ["791000", "exploitation", "79"],
+    ["771800", "exceptionnel", "77"],
+  ];
   for (const [compte, attendue, code] of rubriques) {
     test(`puts account ${compte} under ${code} in the ${attendue} section`, () => {
-      const e = { ...entreprise(), ecritures: [ecriture("1", "2025-06-01", "OD", "x", [d(compte, 100), c("512000", 100)])] };
+      const e = {
+        ...entreprise(),
+        ecritures: [ecriture("1", "2025-06-01", "OD", "x", [d(compte, 100), c("512000", 100)])],
+      };
       const [s] = compteDeResultat(e, EXERCICE).sections;
       assert.equal(s.id, attendue);
       assert.equal([...s.charges, ...s.produits][0].code, code);
@@ -281,17 +430,43 @@ describe("the income statement", () => {
 describe("the VAT summary", () => {
   const NOMS = { mois: "month", trimestre: "quarter" };
   const cas = [
-    ["reel-simplifie", "trimestre", [["2025-T1", 20000, 2000, 18000], ["2025-T2", 0, 10000, -10000],
-      ["2025-T3", 0, 0, 0], ["2025-T4", 3000, 0, 3000]]],
-    ["reel-normal", "mois", [["2025-01", 20000, 0, 20000], ["2025-02", 0, 2000, -2000], ["2025-03", 0, 0, 0],
-      ["2025-04", 0, 10000, -10000], ["2025-05", 0, 0, 0], ["2025-06", 0, 0, 0], ["2025-07", 0, 0, 0],
-      ["2025-08", 0, 0, 0], ["2025-09", 0, 0, 0], ["2025-10", 0, 0, 0], ["2025-11", 3000, 0, 3000], ["2025-12", 0, 0, 0]]],
+    [
+      "reel-simplifie",
+      "trimestre",
+      [
+        ["2025-T1", 20000, 2000, 18000],
+        ["2025-T2", 0, 10000, -10000],
+        ["2025-T3", 0, 0, 0],
+        ["2025-T4", 3000, 0, 3000],
+      ],
+    ],
+    [
+      "reel-normal",
+      "mois",
+      [
+        ["2025-01", 20000, 0, 20000],
+        ["2025-02", 0, 2000, -2000],
+        ["2025-03", 0, 0, 0],
+        ["2025-04", 0, 10000, -10000],
+        ["2025-05", 0, 0, 0],
+        ["2025-06", 0, 0, 0],
+        ["2025-07", 0, 0, 0],
+        ["2025-08", 0, 0, 0],
+        ["2025-09", 0, 0, 0],
+        ["2025-10", 0, 0, 0],
+        ["2025-11", 3000, 0, 3000],
+        ["2025-12", 0, 0, 0],
+      ],
+    ],
   ];
   for (const [tva, par, attendu] of cas) {
     test(`for the ${tva} regime is by ${NOMS[par]}: VAT due when collected exceeds deductible, a credit otherwise; settlements left out`, () => {
       const s = syntheseTVA(entreprise(tva), EXERCICE);
       assert.equal(s.par, par);
-      assert.deepEqual(s.periodes.map((p) => [p.id, p.collectee, p.deductible, p.solde]), attendu);
+      assert.deepEqual(
+        s.periodes.map((p) => [p.id, p.collectee, p.deductible, p.solde]),
+        attendu,
+      );
       assert.deepEqual(s.totaux, { collectee: 23000, deductible: 12000, solde: 11000 });
     });
   }
@@ -302,17 +477,37 @@ describe("the VAT summary", () => {
   });
 
   const periodes = [
-    [{ debut: "2024-07-01", cloture: "2025-06-30" }, "trimestre",
-      [["2024-T3", "3e trimestre 2024", "2024-07-01", "2024-09-30"], ["2024-T4", "4e trimestre 2024", "2024-10-01", "2024-12-31"],
-        ["2025-T1", "1er trimestre 2025", "2025-01-01", "2025-03-31"], ["2025-T2", "2e trimestre 2025", "2025-04-01", "2025-06-30"]]],
-    [{ debut: "2024-02-15", cloture: "2024-04-10" }, "mois",
-      [["2024-02", "Février 2024", "2024-02-01", "2024-02-29"], ["2024-03", "Mars 2024", "2024-03-01", "2024-03-31"],
-        ["2024-04", "Avril 2024", "2024-04-01", "2024-04-30"]]],
-    [{ debut: "2025-02-15", cloture: "2025-03-31" }, "trimestre", [["2025-T1", "1er trimestre 2025", "2025-01-01", "2025-03-31"]]],
+    [
+      { debut: "2024-07-01", cloture: "2025-06-30" },
+      "trimestre",
+      [
+        ["2024-T3", "3e trimestre 2024", "2024-07-01", "2024-09-30"],
+        ["2024-T4", "4e trimestre 2024", "2024-10-01", "2024-12-31"],
+        ["2025-T1", "1er trimestre 2025", "2025-01-01", "2025-03-31"],
+        ["2025-T2", "2e trimestre 2025", "2025-04-01", "2025-06-30"],
+      ],
+    ],
+    [
+      { debut: "2024-02-15", cloture: "2024-04-10" },
+      "mois",
+      [
+        ["2024-02", "Février 2024", "2024-02-01", "2024-02-29"],
+        ["2024-03", "Mars 2024", "2024-03-01", "2024-03-31"],
+        ["2024-04", "Avril 2024", "2024-04-01", "2024-04-30"],
+      ],
+    ],
+    [
+      { debut: "2025-02-15", cloture: "2025-03-31" },
+      "trimestre",
+      [["2025-T1", "1er trimestre 2025", "2025-01-01", "2025-03-31"]],
+    ],
   ];
   for (const [exercice, par, attendu] of periodes) {
     test(`cuts ${exercice.debut} to ${exercice.cloture} into ${attendu.length} periods by ${NOMS[par]}`, () => {
-      assert.deepEqual(periodesDe(exercice, par).map((p) => [p.id, p.titre, p.debut, p.fin]), attendu);
+      assert.deepEqual(
+        periodesDe(exercice, par).map((p) => [p.id, p.titre, p.debut, p.fin]),
+        attendu,
+      );
     });
   }
 });
@@ -320,20 +515,41 @@ describe("the VAT summary", () => {
 describe("the rows for a spreadsheet", () => {
   test("of the journal give one row per line, empty where a line has no amount, drafts named", () => {
     const lignes = lignesJournal(journal(entreprise(), EXERCICE).entrees, entreprise().comptes);
-    assert.deepEqual(lignes[1], ["15/01/2025", "1", "VT", "F2025-001", "Prestation janvier Dupont", "411000", "Clients", "", 120000, null, "Validée"]);
+    assert.deepEqual(lignes[1], [
+      "15/01/2025",
+      "1",
+      "VT",
+      "F2025-001",
+      "Prestation janvier Dupont",
+      "411000",
+      "Clients",
+      "",
+      120000,
+      null,
+      "Validée",
+    ]);
     assert.equal(lignes.find((l) => l[4] === "Timbres")[10], "Brouillon");
     assert.equal(lignes.length, 1 + 30);
   });
 
   test("of the ledger close each account with its totals and balance side", () => {
     const lignes = lignesGrandLivre(grandLivre(entreprise(), EXERCICE));
-    assert.deepEqual(lignes.find((l) => l[6] === "Total du compte 706000"),
-      ["706000", "Prestations de services", "", "", "", "", "Total du compte 706000", 5000, 120000, 0, 115000]);
+    assert.deepEqual(
+      lignes.find((l) => l[6] === "Total du compte 706000"),
+      ["706000", "Prestations de services", "", "", "", "", "Total du compte 706000", 5000, 120000, 0, 115000],
+    );
     assert.deepEqual(lignes.at(-1).slice(6, 9), ["Total général", 465700, 465700]);
   });
 
   test("of the balance end with equal totals", () => {
-    assert.deepEqual(lignesBalance(balance(entreprise(), EXERCICE)).at(-1), ["Total", "", 465700, 465700, 166500, 166500]);
+    assert.deepEqual(lignesBalance(balance(entreprise(), EXERCICE)).at(-1), [
+      "Total",
+      "",
+      465700,
+      465700,
+      166500,
+      166500,
+    ]);
   });
 
   test("of the income statement end with the result and its name", () => {
@@ -352,7 +568,10 @@ describe("the rows for a spreadsheet", () => {
 
 describe("a report over entries with a broken amount", () => {
   test("stops instead of giving a wrong total", () => {
-    const e = { ...entreprise(), ecritures: [ecriture("1", "2025-05-05", "BQ", "x", [d("512000", 10.5), c("411000", 10.5)])] };
+    const e = {
+      ...entreprise(),
+      ecritures: [ecriture("1", "2025-05-05", "BQ", "x", [d("512000", 10.5), c("411000", 10.5)])],
+    };
     assert.throws(() => balance(e, EXERCICE));
   });
 });

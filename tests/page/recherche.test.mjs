@@ -1,7 +1,12 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  correspond, filtrerEcritures, normaliserRecherche, preparerRecherche, termesRecherche, texteRecherche,
+  correspond,
+  filtrerEcritures,
+  normaliserRecherche,
+  preparerRecherche,
+  termesRecherche,
+  texteRecherche,
 } from "../../page/logic/recherche.js";
 import { sansAccents } from "../../page/logic/accents.js";
 
@@ -22,19 +27,60 @@ describe("texts made comparable", () => {
     [termesRecherche, "F-2025.001", ["f-2025.001"]],
   ];
   for (const [fonction, texte, attendu] of cas) {
-    test(`${fonction.name} of ${JSON.stringify(texte)} is ${JSON.stringify(attendu)}`, () => assert.deepEqual(fonction(texte), attendu));
+    test(`${fonction.name} of ${JSON.stringify(texte)} is ${JSON.stringify(attendu)}`, () =>
+      assert.deepEqual(fonction(texte), attendu));
   }
 });
 
 describe("finding entries", () => {
-  const comptes = { "512000": "Banque", "606400": "Fournitures administratives", "401000": "Fournisseurs", "445660": "TVA déductible" };
+  const comptes = {
+    512000: "Banque",
+    606400: "Fournitures administratives",
+    401000: "Fournisseurs",
+    445660: "TVA déductible",
+  };
   const ecritures = [
-    { id: "a", numero: "000001", validation: "2025-03-12", date: "2025-03-12", journal: "AC", nature: "achat", libelle: "Papeterie",
-      tiers: "Martin", lignes: [{ compte: "606400", debit: 10000 }, { compte: "445660", debit: 2000 }, { compte: "401000", credit: 12000 }] },
-    { id: "b", numero: "000002", validation: "2025-04-01", date: "2025-04-01", journal: "OD", nature: "libre", libelle: "Répartition",
-      lignes: [{ compte: "512000", debit: 30000 }, { compte: "606400", debit: 20000, libelle: "Part bureau" },
-        { compte: "401000", credit: 45000 }, { compte: "445660", credit: 5000 }] },
-    { id: "c", date: "2025-04-02", journal: "BQ", nature: "encaissement", libelle: "Acompte", lignes: [{ compte: "512000", debit: 5 }, { compte: "401000", credit: 5 }] },
+    {
+      id: "a",
+      numero: "000001",
+      validation: "2025-03-12",
+      date: "2025-03-12",
+      journal: "AC",
+      nature: "achat",
+      libelle: "Papeterie",
+      tiers: "Martin",
+      lignes: [
+        { compte: "606400", debit: 10000 },
+        { compte: "445660", debit: 2000 },
+        { compte: "401000", credit: 12000 },
+      ],
+    },
+    {
+      id: "b",
+      numero: "000002",
+      validation: "2025-04-01",
+      date: "2025-04-01",
+      journal: "OD",
+      nature: "libre",
+      libelle: "Répartition",
+      lignes: [
+        { compte: "512000", debit: 30000 },
+        { compte: "606400", debit: 20000, libelle: "Part bureau" },
+        { compte: "401000", credit: 45000 },
+        { compte: "445660", credit: 5000 },
+      ],
+    },
+    {
+      id: "c",
+      date: "2025-04-02",
+      journal: "BQ",
+      nature: "encaissement",
+      libelle: "Acompte",
+      lignes: [
+        { compte: "512000", debit: 5 },
+        { compte: "401000", credit: 5 },
+      ],
+    },
   ];
   const cas = [
     ["fournitures", ["a", "b"]],
@@ -53,15 +99,24 @@ describe("finding entries", () => {
   ];
   for (const [requete, ids] of cas) {
     test(`${JSON.stringify(requete)} finds ${ids.join(", ") || "nothing"}`, () => {
-      assert.deepEqual(filtrerEcritures(ecritures, requete, comptes).map((e) => e.id), ids);
+      assert.deepEqual(
+        filtrerEcritures(ecritures, requete, comptes).map((e) => e.id),
+        ids,
+      );
     });
   }
 
   test("an account renamed is found by its new title at once, and no longer by the old one", () => {
     const chart = { ...comptes };
-    assert.deepEqual(filtrerEcritures(ecritures, "banque", chart).map((e) => e.id), ["b", "c"]);
+    assert.deepEqual(
+      filtrerEcritures(ecritures, "banque", chart).map((e) => e.id),
+      ["b", "c"],
+    );
     chart["512000"] = "Crédit Mutuel";
-    assert.deepEqual(filtrerEcritures(ecritures, "credit mutuel", chart).map((e) => e.id), ["b", "c"]);
+    assert.deepEqual(
+      filtrerEcritures(ecritures, "credit mutuel", chart).map((e) => e.id),
+      ["b", "c"],
+    );
     assert.deepEqual(filtrerEcritures(ecritures, "banque", chart), []);
   });
 

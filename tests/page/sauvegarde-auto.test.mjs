@@ -6,7 +6,8 @@ import { nomAutomatique } from "../../page/logic/secours.js";
 import { documentVide } from "../../page/logic/donnees.js";
 import { dateLocaleIso } from "../../page/logic/dates.js";
 
-const A_NOUS = /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;
+const A_NOUS =
+  /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;
 
 const natif = {
   pret: true,
@@ -30,9 +31,13 @@ const natif = {
   executer(op, a) {
     if (this.echouer.has(op)) throw new Error(this.echouer.get(op));
     switch (op) {
-      case "enregistrer": this.enregistre.push(a.texte); return true;
-      case "secoursEtat": return { possible: true, choisi: true, pret: this.pret, perdu: !this.pret, nom: "Cle" };
-      case "secoursLister": return [...this.dossier.keys()].map((nom) => ({ nom, origine: "dossier" }));
+      case "enregistrer":
+        this.enregistre.push(a.texte);
+        return true;
+      case "secoursEtat":
+        return { possible: true, choisi: true, pret: this.pret, perdu: !this.pret, nom: "Cle" };
+      case "secoursLister":
+        return [...this.dossier.keys()].map((nom) => ({ nom, origine: "dossier" }));
       case "secoursEcrire":
         if (!A_NOUS.test(a.nom)) throw new Error("Nom refusé");
         if (!this.pret) throw new Error("Dossier de sauvegarde indisponible");
@@ -42,7 +47,8 @@ const natif = {
         if (!A_NOUS.test(a.nom)) throw new Error("Nom refusé");
         if (!this.dossier.delete(a.nom)) throw new Error(`Le fichier « ${a.nom} » n’existe pas.`);
         return true;
-      default: throw new Error("Opération inconnue");
+      default:
+        throw new Error("Opération inconnue");
     }
   },
 };
@@ -112,12 +118,26 @@ describe("the daily automatic backup", () => {
     { quoi: "a folder not ready is asked for once, not at each save", etapes: [0, 1, 2, 9], demandes: 1 },
     { quoi: "it is asked for again every ten minutes", etapes: [0, 5, 10, 11, 19, 20], demandes: 3 },
     { quoi: "a folder chosen again is asked for at the next save", etapes: [0, 1, "choisi", 2, 3], demandes: 2 },
-    { quoi: "a folder chosen while the check runs is asked for at the next save", etapes: ["pendant", 1, 2], demandes: 2 },
+    {
+      quoi: "a folder chosen while the check runs is asked for at the next save",
+      etapes: ["pendant", 1, 2],
+      demandes: 2,
+    },
     { quoi: "a new day asks again at once", etapes: [25, 29, 31, 32], demandes: 2 },
     { quoi: "a clock set back asks again", etapes: [5, 1, 2], demandes: 2 },
-    { quoi: "a key plugged in is written to at the next check, then left alone for the day",
-      etapes: [0, "branche", 5, 10, 11, 25], demandes: 2, ecrites: 1 },
-    { quoi: "a ready folder is asked for once and written to once", pret: true, etapes: [0, 1, 2], demandes: 1, ecrites: 1 },
+    {
+      quoi: "a key plugged in is written to at the next check, then left alone for the day",
+      etapes: [0, "branche", 5, 10, 11, 25],
+      demandes: 2,
+      ecrites: 1,
+    },
+    {
+      quoi: "a ready folder is asked for once and written to once",
+      pret: true,
+      etapes: [0, 1, 2],
+      demandes: 1,
+      ecrites: 1,
+    },
   ];
   for (const { quoi, pret = false, etapes, demandes, ecrites = 0 } of attentes) {
     test(`${quoi}: ${demandes} question${demandes > 1 ? "s" : ""} of the folder's state`, async () => {
@@ -150,23 +170,33 @@ describe("the daily automatic backup", () => {
   });
 
   test("keeps only the newest automatic backups, never the manual nor the set-aside ones", async () => {
-    for (const nom of ["vemo-auto-2020-01-01.json", "vemo-auto-2020-01-03.json", "vemo-auto-2020-01-02.json",
-      "vemo-avant-maj-2019-01-01-101010.json", "vemo-avant-restauration-2019-01-01-101010.json"]) {
+    for (const nom of [
+      "vemo-auto-2020-01-01.json",
+      "vemo-auto-2020-01-03.json",
+      "vemo-auto-2020-01-02.json",
+      "vemo-avant-maj-2019-01-01-101010.json",
+      "vemo-avant-restauration-2019-01-01-101010.json",
+    ]) {
       natif.dossier.set(nom, "{}");
     }
     await auto.sauvegarderSiBesoin(nouvelEtat({ sauvegardesGardees: 2 }), MAINTENANT);
-    assert.deepEqual([...natif.dossier.keys()].sort(), [
-      "vemo-auto-2020-01-03.json",
-      "vemo-avant-maj-2019-01-01-101010.json",
-      "vemo-avant-restauration-2019-01-01-101010.json",
-      nomDuJour,
-    ].sort());
+    assert.deepEqual(
+      [...natif.dossier.keys()].sort(),
+      [
+        "vemo-auto-2020-01-03.json",
+        "vemo-avant-maj-2019-01-01-101010.json",
+        "vemo-avant-restauration-2019-01-01-101010.json",
+        nomDuJour,
+      ].sort(),
+    );
   });
 
   test("a failure is kept for the backups view, the day is not recorded, and the next success clears it", async () => {
     const etat = nouvelEtat();
     let prevenu = 0;
-    const desabonner = auto.abonnerSauvegardeAuto(() => { prevenu += 1; });
+    const desabonner = auto.abonnerSauvegardeAuto(() => {
+      prevenu += 1;
+    });
     natif.echouer.set("secoursEcrire", "Le disque est plein.");
     await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.equal(auto.etatSauvegardeAuto().erreur.message, "Le disque est plein.");
@@ -201,17 +231,27 @@ describe("the daily automatic backup", () => {
     await Promise.all([sauvegarde, elagage]);
     assert.equal(natif.plusEnVol, 1, "one native call at a time");
     assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
-    assert.equal(natif.appels.filter((op) => op === "secoursLister").length, 2, "the backup's own trim, then the one asked for");
+    assert.equal(
+      natif.appels.filter((op) => op === "secoursLister").length,
+      2,
+      "the backup's own trim, then the one asked for",
+    );
   });
 });
 
 describe("data that could not be read", () => {
   const illisible = '{"version":3,"entreprises":[{"nom":"Atel';
-  const verrouille = () => new Etat(documentVide(), () => {}, { verrou: "Les données enregistrées sont illisibles.", illisible });
+  const verrouille = () =>
+    new Etat(documentVide(), () => {}, { verrou: "Les données enregistrées sont illisibles.", illisible });
 
   test("are neither saved over nor backed up, and the change is refused with the reason", async () => {
     const etat = verrouille();
-    await assert.rejects(etat.modifier((doc) => { doc.courante = "x"; }), /illisibles\. Restaurez une sauvegarde/);
+    await assert.rejects(
+      etat.modifier((doc) => {
+        doc.courante = "x";
+      }),
+      /illisibles\. Restaurez une sauvegarde/,
+    );
     await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.deepEqual(natif.appels, []);
     assert.equal(etat.texteActuel(), illisible, "what is set aside before a restore is what is on disk");
@@ -223,7 +263,9 @@ describe("data that could not be read", () => {
     restaure.courante = "e1";
     await etat.remplacer(restaure);
     assert.equal(JSON.parse(natif.enregistre.at(-1)).courante, "e1");
-    await etat.modifier((doc) => { doc.courante = "e2"; });
+    await etat.modifier((doc) => {
+      doc.courante = "e2";
+    });
     assert.equal(JSON.parse(etat.texteActuel()).courante, "e2");
     await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);

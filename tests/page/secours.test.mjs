@@ -1,14 +1,25 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  automatiquesASupprimer, bornerGardees, decrireSauvegarde, etatEnMots, lireGardees, lireSauvegarde,
-  nomAutomatique, nomAvantMaj, nomAvantRestauration, preparerRestauration, resumerDonnees, trierSauvegardes,
+  automatiquesASupprimer,
+  bornerGardees,
+  decrireSauvegarde,
+  etatEnMots,
+  lireGardees,
+  lireSauvegarde,
+  nomAutomatique,
+  nomAvantMaj,
+  nomAvantRestauration,
+  preparerRestauration,
+  resumerDonnees,
+  trierSauvegardes,
 } from "../../page/logic/secours.js";
 import { DonneesRefusees, VERSION_DONNEES } from "../../page/logic/donnees.js";
 import { dateLocaleIso } from "../../page/logic/dates.js";
 
 // The native side's own test of the names it lets the page write, delete or set aside.
-const A_NOUS = /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;
+const A_NOUS =
+  /^vemo-(auto-[0-9]{4}-[0-9]{2}-[0-9]{2}|avant-(restauration|maj)-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6})\.json$/;
 
 describe("names of the backups the page writes", () => {
   const matin = new Date(2024, 0, 5, 9, 7, 3);
@@ -51,17 +62,30 @@ describe("names of the backups the page writes", () => {
 
 describe("describing a listed backup", () => {
   const cas = [
-    [{ nom: "vemo-auto-2024-05-31.json", origine: "dossier" },
-      { genre: "automatique", libelle: "Sauvegarde automatique du 31/05/2024", supprimable: true }],
-    [{ nom: "vemo-avant-maj-2024-05-31-142501.json", origine: "dossier" },
-      { genre: "maj", libelle: "Données d’avant une mise à jour du 31/05/2024 à 14:25", supprimable: true }],
-    [{ nom: "vemo-avant-restauration-2024-05-31-142501.json", origine: "interne" },
-      { genre: "restauration", libelle: "Données d’avant une restauration du 31/05/2024 à 14:25", supprimable: false }],
-    [{ nom: "sauvegarde-vemo-dupont-sarl-2024-05-31 (2).json", origine: "dossier" },
-      { genre: "ancienne", libelle: "Sauvegarde d’une version précédente du 31/05/2024", supprimable: false }],
-    [{ nom: "donnees-2024-05-31.json", origine: "copies" },
-      { genre: "quotidienne", libelle: "Copie quotidienne sur cet ordinateur du 31/05/2024", supprimable: false }],
-    [{ nom: "autre.json", origine: "dossier" }, { genre: "inconnue", libelle: "Sauvegarde", supprimable: false }],
+    [
+      { nom: "vemo-auto-2024-05-31.json", origine: "dossier" },
+      { genre: "automatique", libelle: "Sauvegarde automatique du 31/05/2024", supprimable: true },
+    ],
+    [
+      { nom: "vemo-avant-maj-2024-05-31-142501.json", origine: "dossier" },
+      { genre: "maj", libelle: "Données d’avant une mise à jour du 31/05/2024 à 14:25", supprimable: true },
+    ],
+    [
+      { nom: "vemo-avant-restauration-2024-05-31-142501.json", origine: "interne" },
+      { genre: "restauration", libelle: "Données d’avant une restauration du 31/05/2024 à 14:25", supprimable: false },
+    ],
+    [
+      { nom: "sauvegarde-vemo-dupont-sarl-2024-05-31 (2).json", origine: "dossier" },
+      { genre: "ancienne", libelle: "Sauvegarde d’une version précédente du 31/05/2024", supprimable: false },
+    ],
+    [
+      { nom: "donnees-2024-05-31.json", origine: "copies" },
+      { genre: "quotidienne", libelle: "Copie quotidienne sur cet ordinateur du 31/05/2024", supprimable: false },
+    ],
+    [
+      { nom: "autre.json", origine: "dossier" },
+      { genre: "inconnue", libelle: "Sauvegarde", supprimable: false },
+    ],
   ];
   for (const [entree, attendu] of cas) {
     test(`${entree.nom} (${entree.origine})`, () => {
@@ -71,8 +95,12 @@ describe("describing a listed backup", () => {
   }
 
   test("a name that only looks like an automatic backup is not one", () => {
-    for (const nom of ["vemo-auto-2024-05-31 (1).json", "Vemo-auto-2024-05-31.json", "vemo-auto-2024-05-31.JSON",
-      "vemo-auto-2024-05-31.json\n"]) {
+    for (const nom of [
+      "vemo-auto-2024-05-31 (1).json",
+      "Vemo-auto-2024-05-31.json",
+      "vemo-auto-2024-05-31.JSON",
+      "vemo-auto-2024-05-31.json\n",
+    ]) {
       assert.equal(decrireSauvegarde({ nom, origine: "dossier" }).supprimable, false, nom);
     }
   });
@@ -87,14 +115,17 @@ test("backups are listed newest first whatever their kind and folder", () => {
     { nom: "vemo-avant-restauration-2024-05-31-142501.json", origine: "interne" },
     { nom: "donnees-2024-05-31.json", origine: "copies" },
   ];
-  assert.deepEqual(trierSauvegardes(liste).map((d) => d.nom), [
-    "vemo-avant-restauration-2024-05-31-142501.json",
-    "vemo-avant-maj-2024-05-31-080000.json",
-    "vemo-auto-2024-05-31.json",
-    "donnees-2024-05-31.json",
-    "donnees-2024-05-30.json",
-    "vemo-auto-2024-05-29.json",
-  ]);
+  assert.deepEqual(
+    trierSauvegardes(liste).map((d) => d.nom),
+    [
+      "vemo-avant-restauration-2024-05-31-142501.json",
+      "vemo-avant-maj-2024-05-31-080000.json",
+      "vemo-auto-2024-05-31.json",
+      "donnees-2024-05-31.json",
+      "donnees-2024-05-30.json",
+      "vemo-auto-2024-05-29.json",
+    ],
+  );
 });
 
 describe("choosing the automatic backups to delete", () => {
@@ -111,7 +142,11 @@ describe("choosing the automatic backups to delete", () => {
     // Listed in the folder's own order, not by date.
     const dossier = (nom) => ({ nom, origine: "dossier" });
     const liste = [...jours(10).slice(5).map(dossier), ...autres, ...jours(5).reverse().map(dossier)];
-    assert.deepEqual(automatiquesASupprimer(liste, 7), ["vemo-auto-2024-05-03.json", "vemo-auto-2024-05-02.json", "vemo-auto-2024-05-01.json"]);
+    assert.deepEqual(automatiquesASupprimer(liste, 7), [
+      "vemo-auto-2024-05-03.json",
+      "vemo-auto-2024-05-02.json",
+      "vemo-auto-2024-05-01.json",
+    ]);
   });
 
   const limites = [
@@ -123,7 +158,13 @@ describe("choosing the automatic backups to delete", () => {
   ];
   for (const [nombre, garder, attendu] of limites) {
     test(`with ${nombre} automatic backups and ${garder} to keep, deletes ${attendu.length}`, () => {
-      assert.deepEqual(automatiquesASupprimer(jours(nombre).map((nom) => ({ nom, origine: "dossier" })), garder), attendu);
+      assert.deepEqual(
+        automatiquesASupprimer(
+          jours(nombre).map((nom) => ({ nom, origine: "dossier" })),
+          garder,
+        ),
+        attendu,
+      );
     });
   }
 
@@ -139,7 +180,11 @@ describe("choosing the automatic backups to delete", () => {
 });
 
 describe("the number of automatic backups kept", () => {
-  for (const [texte, attendu] of [["1", 1], [" 30 ", 30], ["365", 365]]) {
+  for (const [texte, attendu] of [
+    ["1", 1],
+    [" 30 ", 30],
+    ["365", 365],
+  ]) {
     test(`reads ${JSON.stringify(texte)}`, () => assert.equal(lireGardees(texte), attendu));
   }
   for (const texte of ["0", "366", "", "2,5", "-3", "dix", "1e2"]) {
@@ -153,14 +198,30 @@ describe("the number of automatic backups kept", () => {
 describe("the state of the backup folder in words", () => {
   const aujourdhui = "2024-03-01";
   const cas = [
-    ["no folder chosen", { possible: true, choisi: false, pret: false, nom: "" },
-      false, /Aucun dossier de sauvegarde n’est choisi/],
-    ["a ready folder", { possible: true, choisi: true, pret: true, perdu: false, nom: "Sauvegardes" },
-      true, /dossier «\u00A0Sauvegardes\u00A0», qui est disponible/],
-    ["a folder on a disk that is not connected", { possible: true, choisi: true, pret: false, perdu: true, nom: "Cle" },
-      false, /«\u00A0Cle\u00A0» est introuvable : branchez la clé/],
-    ["a folder that cannot be written", { possible: true, choisi: true, pret: false, perdu: false, nom: "CD" },
-      false, /«\u00A0CD\u00A0» ne peut pas être modifié/],
+    [
+      "no folder chosen",
+      { possible: true, choisi: false, pret: false, nom: "" },
+      false,
+      /Aucun dossier de sauvegarde n’est choisi/,
+    ],
+    [
+      "a ready folder",
+      { possible: true, choisi: true, pret: true, perdu: false, nom: "Sauvegardes" },
+      true,
+      /dossier «\u00A0Sauvegardes\u00A0», qui est disponible/,
+    ],
+    [
+      "a folder on a disk that is not connected",
+      { possible: true, choisi: true, pret: false, perdu: true, nom: "Cle" },
+      false,
+      /«\u00A0Cle\u00A0» est introuvable : branchez la clé/,
+    ],
+    [
+      "a folder that cannot be written",
+      { possible: true, choisi: true, pret: false, perdu: false, nom: "CD" },
+      false,
+      /«\u00A0CD\u00A0» ne peut pas être modifié/,
+    ],
     ["no backups possible", { possible: false }, false, /pas possibles/],
   ];
   for (const [quoi, rapport, pret, motif] of cas) {
@@ -180,15 +241,25 @@ describe("the state of the backup folder in words", () => {
   ];
   for (const [derniere, phrase] of dernieres) {
     test(`last automatic backup ${JSON.stringify(derniere)}`, () => {
-      const { phrases } = etatEnMots({ possible: true, choisi: true, pret: true, perdu: false, nom: "S" }, { derniere, aujourdhui });
+      const { phrases } = etatEnMots(
+        { possible: true, choisi: true, pret: true, perdu: false, nom: "S" },
+        { derniere, aujourdhui },
+      );
       assert.equal(phrases.at(-1), phrase);
     });
   }
 });
 
 describe("reading a backup before restoring it", () => {
-  const valable = { version: VERSION_DONNEES, courante: "e1", reglages: { sauvegardesGardees: 30, derniereSauvegarde: "" },
-    entreprises: [{ id: "e1", nom: "Dupont", ecritures: [{ id: "a" }, { id: "b" }] }, { id: "e2", nom: "", ecritures: [] }] };
+  const valable = {
+    version: VERSION_DONNEES,
+    courante: "e1",
+    reglages: { sauvegardesGardees: 30, derniereSauvegarde: "" },
+    entreprises: [
+      { id: "e1", nom: "Dupont", ecritures: [{ id: "a" }, { id: "b" }] },
+      { id: "e2", nom: "", ecritures: [] },
+    ],
+  };
 
   test("a backup of the current version reads as it is", () => {
     assert.deepEqual(lireSauvegarde(JSON.stringify(valable)), valable);
@@ -210,18 +281,29 @@ describe("reading a backup before restoring it", () => {
   ];
   for (const [quoi, texte, motif] of refus) {
     test(`refuses ${quoi}`, () => {
-      assert.throws(() => lireSauvegarde(texte), (e) => e instanceof DonneesRefusees && motif.test(e.message));
+      assert.throws(
+        () => lireSauvegarde(texte),
+        (e) => e instanceof DonneesRefusees && motif.test(e.message),
+      );
     });
   }
 
   test("the confirmation tells what the backup holds", () => {
     assert.equal(resumerDonnees(valable), "2 dossiers, 2 écritures (Dupont)");
-    assert.equal(resumerDonnees({ entreprises: [{ nom: "A", ecritures: new Array(1234) }] }), "1 dossier, 1\u202F234 écritures (A)");
+    assert.equal(
+      resumerDonnees({ entreprises: [{ nom: "A", ecritures: new Array(1234) }] }),
+      "1 dossier, 1\u202F234 écritures (A)",
+    );
     assert.equal(resumerDonnees({ entreprises: [] }), "0 dossier, 0 écriture");
   });
 
   test("the restored data keep this machine's backup settings and nothing else of the current data", () => {
-    const courant = { version: VERSION_DONNEES, courante: "x", reglages: { sauvegardesGardees: 7, derniereSauvegarde: "2024-06-01" }, entreprises: [] };
+    const courant = {
+      version: VERSION_DONNEES,
+      courante: "x",
+      reglages: { sauvegardesGardees: 7, derniereSauvegarde: "2024-06-01" },
+      entreprises: [],
+    };
     const restaure = preparerRestauration(valable, courant);
     assert.deepEqual(restaure, { ...valable, reglages: { sauvegardesGardees: 7, derniereSauvegarde: "2024-06-01" } });
     assert.equal(valable.reglages.sauvegardesGardees, 30, "the backup read is left as it was");

@@ -27,7 +27,8 @@ std::vector<std::string> listing(std::filesystem::path const& dossier)
 {
     std::vector<std::string> noms;
     std::error_code ec;
-    for (auto const& entree : std::filesystem::directory_iterator(dossier, ec)) noms.push_back(entree.path().filename());
+    for (auto const& entree : std::filesystem::directory_iterator(dossier, ec))
+        noms.push_back(entree.path().filename());
     std::sort(noms.begin(), noms.end());
     return noms;
 }
@@ -80,7 +81,8 @@ std::string enUtilisateurOrdinaire(std::function<std::string()> const& sujet)
     ::close(tube[1]);
     std::string resultat;
     char tampon[512];
-    for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) resultat.append(tampon, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;)
+        resultat.append(tampon, static_cast<std::size_t>(n));
     ::close(tube[0]);
     int statut = 0;
     ::waitpid(pid, &statut, 0);

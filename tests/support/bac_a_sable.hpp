@@ -102,7 +102,7 @@ private:
 // Opens a test, or a fixture's SetUp after its base's, that mounts, changes owners or runs its
 // subject as another user: without root it is skipped with its reason, before it makes
 // anything (the sandbox's TearDown still removes what SetUp made).
-#define TESSANE_EXIGER_ROOT(pourquoi)                                                                 \
-    do {                                                                                              \
-        if (::geteuid() != 0) GTEST_SKIP() << "demande d’être root, pour " << (pourquoi);             \
+#define TESSANE_EXIGER_ROOT(pourquoi)                                                     \
+    do {                                                                                  \
+        if (::geteuid() != 0) GTEST_SKIP() << "demande d’être root, pour " << (pourquoi); \
     } while (false)

@@ -75,8 +75,8 @@ std::vector<std::string> environnementModifie(
     for (char** e = environ; *e != nullptr; ++e) {
         std::string_view const ligne{*e};
         auto const nom = ligne.substr(0, ligne.find('='));
-        bool const change = std::any_of(changements.begin(), changements.end(),
-                                        [&](auto const& c) { return c.first == nom; });
+        bool const change =
+            std::any_of(changements.begin(), changements.end(), [&](auto const& c) { return c.first == nom; });
         if (!change) resultat.emplace_back(ligne);
     }
     for (auto const& [nom, valeur] : changements) {
@@ -93,8 +93,8 @@ Xvfb::Xvfb()
     ::fcntl(tube[1], F_SETFD, 0);
     try {
         Demarrage d;
-        d.arguments = {"Xvfb", "-displayfd", std::to_string(tube[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                       "-noreset"};
+        d.arguments = {"Xvfb", "-displayfd", std::to_string(tube[1]), "-screen", "0", "1600x1000x24", "-nolisten",
+                       "tcp",  "-noreset"};
         d.environnement = {"PATH=/usr/bin:/bin"};
         pid_ = demarrer(d);
     } catch (std::exception const&) {
@@ -117,7 +117,8 @@ Xvfb::~Xvfb()
 
 void creerMaison(std::filesystem::path const& maison, std::filesystem::path const& run)
 {
-    for (auto const* dossier : {".config", ".local/share", ".cache"}) std::filesystem::create_directories(maison / dossier);
+    for (auto const* dossier : {".config", ".local/share", ".cache"})
+        std::filesystem::create_directories(maison / dossier);
     std::filesystem::create_directories(run);
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
 }

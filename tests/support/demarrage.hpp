@@ -15,8 +15,8 @@ namespace tessane::test {
 // How to start a program. Standard input, output and errors come from the given descriptors,
 // or /dev/null for -1.
 struct Demarrage {
-    std::vector<std::string> arguments;     // the program first; looked up in PATH
-    std::vector<std::string> environnement; // "NOM=valeur", the child's whole environment
+    std::vector<std::string> arguments;      // the program first; looked up in PATH
+    std::vector<std::string> environnement;  // "NOM=valeur", the child's whole environment
     int entree = -1;
     int sortie = -1;
     int erreurs = -1;

@@ -23,13 +23,13 @@ using Dessin = std::function<std::vector<MotDessine>(cairo_t*)>;
 struct PageDessinee {
     double largeur;  // points
     double hauteur;
-    Dessin dessin;   // may be empty: a blank page
+    Dessin dessin;  // may be empty: a blank page
 };
 
 // Lines of text from a left margin, one word at a time so that each word's box is known;
 // baselines `interligne` font sizes apart.
-std::vector<MotDessine> lignes(cairo_t* cr, std::vector<std::string> const& textes, double taille,
-                               double gauche = 20, double premiereLigne = 34, double interligne = 1.7);
+std::vector<MotDessine> lignes(cairo_t* cr, std::vector<std::string> const& textes, double taille, double gauche = 20,
+                               double premiereLigne = 34, double interligne = 1.7);
 
 // The words a drawing puts down, measured without drawing anything.
 [[nodiscard]] std::vector<MotDessine> mesurer(Dessin const& dessin);

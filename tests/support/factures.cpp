@@ -4,8 +4,8 @@
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace tessane::test {
@@ -80,16 +80,16 @@ std::string pdfVerrouille(std::string_view octets, std::string const& motDePasse
 {
     DossierTemporaire const atelier("tessane-pdf");
     auto const dans = [&](char const* nom) { return (atelier.chemin() / nom).string(); };
-    outil(atelier, octets, {"qpdf", "--encrypt", motDePasse, motDePasse + "-proprietaire", "256", "--",
-                            dans("entree.pdf"), dans("sortie.pdf")});
+    outil(atelier, octets,
+          {"qpdf", "--encrypt", motDePasse, motDePasse + "-proprietaire", "256", "--", dans("entree.pdf"),
+           dans("sortie.pdf")});
     return contenu(dans("sortie.pdf"));
 }
 
 std::vector<MotDessine> motsDuPdf(std::string_view octets)
 {
     DossierTemporaire const atelier("tessane-pdf");
-    auto const xhtml =
-        outil(atelier, octets, {"pdftotext", "-bbox", (atelier.chemin() / "entree.pdf").string(), "-"});
+    auto const xhtml = outil(atelier, octets, {"pdftotext", "-bbox", (atelier.chemin() / "entree.pdf").string(), "-"});
     // <word xMin="20.0" yMin="25.1" xMax="61.2" yMax="38.0">Facture</word>
     std::vector<MotDessine> mots;
     for (auto debut = xhtml.find("<word "); debut != std::string::npos; debut = xhtml.find("<word ", debut + 1)) {

@@ -10,7 +10,8 @@ namespace tessane::test {
 
 using namespace std::chrono_literals;
 
-Guet::Guet(std::filesystem::path const& dossier, std::string nom) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), nom_(std::move(nom))
+Guet::Guet(std::filesystem::path const& dossier, std::string nom)
+    : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), nom_(std::move(nom))
 {
     if (fd_ < 0 || ::inotify_add_watch(fd_, dossier.c_str(), IN_OPEN) < 0) {
         throw std::runtime_error("inotify impossible sur " + dossier.string());
@@ -26,7 +27,8 @@ bool Guet::attendre(std::chrono::milliseconds delai)
 {
     auto const limite = std::chrono::steady_clock::now() + delai;
     for (;;) {
-        auto const reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        auto const reste =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
         if (reste <= 0ms) return false;
         pollfd attente{.fd = fd_, .events = POLLIN, .revents = 0};
         if (::poll(&attente, 1, static_cast<int>(reste.count())) <= 0) continue;

@@ -16,15 +16,15 @@ struct Lancement {
     std::vector<std::string> arguments;  // the program first; looked up in PATH
     // Changes to the test's environment: a value sets the variable, nothing removes it.
     std::vector<std::pair<std::string, std::optional<std::string>>> environnement;
-    bool heriter = true;  // false: the changes above are the child's whole environment
-    std::string entree;                              // written to standard input, which is then closed
-    std::optional<std::uint64_t> tailleFichierMax;   // RLIMIT_FSIZE in the child, in bytes
-    std::chrono::seconds delai{120};                 // killed after this long
+    bool heriter = true;                            // false: the changes above are the child's whole environment
+    std::string entree;                             // written to standard input, which is then closed
+    std::optional<std::uint64_t> tailleFichierMax;  // RLIMIT_FSIZE in the child, in bytes
+    std::chrono::seconds delai{120};                // killed after this long
 };
 
 struct Resultat {
-    int code = -1;      // exit status, or -1 when ended by a signal
-    int signal = 0;     // the signal that ended it, if any
+    int code = -1;   // exit status, or -1 when ended by a signal
+    int signal = 0;  // the signal that ended it, if any
     std::string sortie;
     std::string erreurs;
 };

@@ -308,21 +308,35 @@ std::string SiteMaj::Etat::configuration() const
         parChemin += "    location = " + guillemets("/" + chemin) + " { " + directives + " }\n";
     auto const racineServie = guillemets(racine.string());
     return "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-           "pid " + d("nginx.pid") + ";\nerror_log " + d("erreurs.log") + " info;\n"
+           "pid " +
+           d("nginx.pid") + ";\nerror_log " + d("erreurs.log") +
+           " info;\n"
            "events { worker_connections 64; }\n"
            "http {\n"
            "  log_format brut '$uri';\n"
-           "  access_log " + d("acces.log") + " brut;\n"
-           "  client_body_temp_path " + d("tmp/corps") + ";\n  proxy_temp_path " + d("tmp/proxy") + ";\n"
-           "  fastcgi_temp_path " + d("tmp/fastcgi") + ";\n  uwsgi_temp_path " + d("tmp/uwsgi") + ";\n"
-           "  scgi_temp_path " + d("tmp/scgi") + ";\n"
+           "  access_log " +
+           d("acces.log") +
+           " brut;\n"
+           "  client_body_temp_path " +
+           d("tmp/corps") + ";\n  proxy_temp_path " + d("tmp/proxy") +
+           ";\n"
+           "  fastcgi_temp_path " +
+           d("tmp/fastcgi") + ";\n  uwsgi_temp_path " + d("tmp/uwsgi") +
+           ";\n"
+           "  scgi_temp_path " +
+           d("tmp/scgi") +
+           ";\n"
            "  default_type application/octet-stream;\n  absolute_redirect off;\n  server_tokens off;\n"
            "  server {\n    listen 127.0.0.1:443 ssl;\n    server_name localhost;\n"
-           "    ssl_certificate " + d("serveur.pem") + ";\n    ssl_certificate_key " + d("serveur.key") + ";\n"
-           "    root " + racineServie + ";\n" + parChemin +
+           "    ssl_certificate " +
+           d("serveur.pem") + ";\n    ssl_certificate_key " + d("serveur.key") +
+           ";\n"
+           "    root " +
+           racineServie + ";\n" + parChemin +
            "  }\n"
-           "  server {\n    listen 127.0.0.1:80;\n    server_name localhost;\n    root " + racineServie + ";\n" +
-           parChemin + "  }\n"
+           "  server {\n    listen 127.0.0.1:80;\n    server_name localhost;\n    root " +
+           racineServie + ";\n" + parChemin +
+           "  }\n"
            "}\n";
 }
 
@@ -442,8 +456,9 @@ void SiteMaj::repondre(std::string_view chemin, ReponseBrute reponse)
 
 void SiteMaj::sansFin(std::string_view chemin)
 {
-    repondre(chemin, {.entete = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", .corps = {},
-                      .suite = ReponseBrute::Suite::sansFin});
+    repondre(
+        chemin,
+        {.entete = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", .corps = {}, .suite = ReponseBrute::Suite::sansFin});
 }
 
 void SiteMaj::annonceTropLongue(std::string_view chemin, std::int64_t annonce, std::string_view corps)

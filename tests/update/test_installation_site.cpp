@@ -32,12 +32,12 @@ struct Publication {
     std::string versionBundle = "1.1.0";
     std::string nomBundle = "Tessane.app";
     std::optional<std::string> identifiant = IDENTIFIANT;
-    std::string dossierDansLeZip;                       // "" or "sous/dossier/"
-    std::function<void(fs::path const&)> avantSceau;    // something added to the bundle before sealing
-    bool scelleParUnAutre = false;                      // sealed with a key other than the update key
-    std::function<void(fs::path const&)> apresSceau;    // a change made to the bundle once sealed
-    std::vector<EntreeZip> enPlus;                      // entries added to the archive
-    std::function<void(std::string&)> servi;            // a change to the bytes served, not to the manifest's
+    std::string dossierDansLeZip;                     // "" or "sous/dossier/"
+    std::function<void(fs::path const&)> avantSceau;  // something added to the bundle before sealing
+    bool scelleParUnAutre = false;                    // sealed with a key other than the update key
+    std::function<void(fs::path const&)> apresSceau;  // a change made to the bundle once sealed
+    std::vector<EntreeZip> enPlus;                    // entries added to the archive
+    std::function<void(std::string&)> servi;          // a change to the bytes served, not to the manifest's
     bool servir = true;
 };
 
@@ -85,8 +85,9 @@ protected:
         entrees.insert(entrees.end(), p.enPlus.begin(), p.enPlus.end());
         auto const zip = fabrique() / "Tessane-1.1.0-Mac.zip";
         fabrication::ecrireZip(zip, entrees);
-        site.poser(MANIFESTE, fabrication::manifeste(zip, [this](std::string_view m) { return signeur.signer(m); },
-                                                     "2026-01-15", "Corrections."));
+        site.poser(MANIFESTE,
+                   fabrication::manifeste(
+                       zip, [this](std::string_view m) { return signeur.signer(m); }, "2026-01-15", "Corrections."));
         auto octets = contenu(zip);
         if (p.servi) p.servi(octets);
         if (p.servir) site.poser(PAQUET, octets);
@@ -153,7 +154,9 @@ std::vector<CasRefus> casRefus()
         {"entry_climbing_out", [](Publication& p) { p.enPlus = {fichierZip("../../../../../evade", "x")}; }, illisible},
         {"entry_through_a_link_out",
          [](Publication& p) {
-             p.enPlus = {{.nom = "Tessane.app/sortie", .type = EntreeZip::Type::lien, .mode = 0777,
+             p.enPlus = {{.nom = "Tessane.app/sortie",
+                          .type = EntreeZip::Type::lien,
+                          .mode = 0777,
                           .contenu = "../../../../../.."},
                          fichierZip("Tessane.app/sortie/evade", "x")};
          },
@@ -163,8 +166,8 @@ std::vector<CasRefus> casRefus()
         {"wrong_identifier", [](Publication& p) { p.identifiant = "fr.autre.Tessane"; }, mauvaise},
         {"no_identifier", [](Publication& p) { p.identifiant.reset(); }, mauvaise},
         {"wrong_version", [](Publication& p) { p.versionBundle = "1.1.1"; }, mauvaise},
-        {"seal_broken", [](Publication& p) { p.apresSceau = [](fs::path const& b) { poser(b / "tessane", "rm -rf /"); }; },
-         abimee},
+        {"seal_broken",
+         [](Publication& p) { p.apresSceau = [](fs::path const& b) { poser(b / "tessane", "rm -rf /"); }; }, abimee},
         {"file_slipped_in", [](Publication& p) { p.enPlus = {fichierZip("Tessane.app/app/espion.js", "x")}; }, abimee},
         {"sealed_by_another_key", [](Publication& p) { p.scelleParUnAutre = true; }, abimee},
     };
@@ -284,7 +287,8 @@ TEST_F(Installation, IsRefusedWhenTheApplicationFolderCannotBeWritten)
         MiseAJour maj{config()};
         return installer(maj);
     });
-    EXPECT_EQ(message, avecManuel("Le dossier « Applications » ne peut pas être modifié par Tessane : rien n’a été changé. "));
+    EXPECT_EQ(message,
+              avecManuel("Le dossier « Applications » ne peut pas être modifié par Tessane : rien n’a été changé. "));
     EXPECT_EQ(site.demandes(MANIFESTE), 0);
 }
 

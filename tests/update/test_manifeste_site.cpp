@@ -40,7 +40,8 @@ std::string deTaille(test::Signeur const& signeur, std::size_t taille)
     auto const estimation = (taille - vide) * 3 / 4;
     for (auto n = estimation - 8; n < estimation + 8; ++n) {
         auto texte = signe(signeur, charge("1.4.0", std::string(n, 'n')).dump());
-        if (texte.size() <= taille && taille - texte.size() < 4) return texte + std::string(taille - texte.size(), '\n');
+        if (texte.size() <= taille && taille - texte.size() < 4)
+            return texte + std::string(taille - texte.size(), '\n');
     }
     throw std::logic_error("taille introuvable");
 }
@@ -137,8 +138,8 @@ Attaque const ATTAQUES[] = {
          site.poser(MANIFESTE, signe(autre, charge().dump()));
      },
      nonSigne},
-    {"WithoutSignature",
-     [](auto& site, auto const& s) { site.poser(MANIFESTE, bon(s).substr(0, bon(s).rfind('.'))); }, nonSigne},
+    {"WithoutSignature", [](auto& site, auto const& s) { site.poser(MANIFESTE, bon(s).substr(0, bon(s).rfind('.'))); },
+     nonSigne},
     {"PayloadTampered",
      [](auto& site, auto const& s) {
          // A valid payload, but not the one that was signed.

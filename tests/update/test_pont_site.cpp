@@ -3,8 +3,8 @@
 
 #include "tests/support/bac_a_sable.hpp"
 #include "tests/support/bundle_essai.hpp"
-#include "tests/support/site_maj.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/site_maj.hpp"
 #include "tools/fabricant/fabrication.hpp"
 
 #include <cerrno>
@@ -96,7 +96,8 @@ protected:
         faireBundle(atelier / "Tessane.app", "1.0.1");
         fabrication::sceller(atelier / "Tessane.app", signataire);
         auto const zip = fabrication::emballer(atelier / "Tessane.app", atelier);
-        site.poser("vemo/telecharger/maj-mac.txt", fabrication::manifeste(zip, signataire, "2026-12-16", "Corrections."));
+        site.poser("vemo/telecharger/maj-mac.txt",
+                   fabrication::manifeste(zip, signataire, "2026-12-16", "Corrections."));
         site.poser("vemo/telecharger/" + zip.filename().string(), contenu(zip));
         taille = static_cast<std::int64_t>(fs::file_size(zip));
     }
@@ -120,19 +121,19 @@ protected:
 
 TEST_F(PontMaj, checksThenInstallsAndReportsTheRelaunchRightAfterTheReply)
 {
-    EXPECT_EQ(executer({{{"op", "majVerifier"}}}),
-              std::vector<json>{json({{"id", 1},
-                                      {"valeur",
-                                       {{"aJour", false},
-                                        {"installee", "1.0.0"},
-                                        {"version", "1.0.1"},
-                                        {"date", "2026-12-16"},
-                                        {"notes", "Corrections."},
-                                        {"taille", taille}}}})});
+    EXPECT_EQ(executer({{{"op", "majVerifier"}}}), std::vector<json>{json({{"id", 1},
+                                                                           {"valeur",
+                                                                            {{"aJour", false},
+                                                                             {"installee", "1.0.0"},
+                                                                             {"version", "1.0.1"},
+                                                                             {"date", "2026-12-16"},
+                                                                             {"notes", "Corrections."},
+                                                                             {"taille", taille}}}})});
 
-    EXPECT_EQ(executer({{{"op", "majInstaller"}, {"version", "1.0.1"}}}),
-              (std::vector<json>{json({{"id", 1}, {"valeur", {{"ok", true}, {"version", "1.0.1"}, {"ancienne", "1.0.0"}}}}),
-                                 json({{"relance", true}})}));
+    EXPECT_EQ(
+        executer({{{"op", "majInstaller"}, {"version", "1.0.1"}}}),
+        (std::vector<json>{json({{"id", 1}, {"valeur", {{"ok", true}, {"version", "1.0.1"}, {"ancienne", "1.0.0"}}}}),
+                           json({{"relance", true}})}));
     EXPECT_EQ(versionDe(application()), "1.0.1");
 }
 
@@ -140,10 +141,11 @@ TEST_F(PontMaj, aRefusedInstallIsAnsweredWithItsSentenceAndNoRelaunch)
 {
     // Another version than the one on offer, and none at all.
     for (auto const& corps : {json{{"op", "majInstaller"}, {"version", "1.0.2"}}, json{{"op", "majInstaller"}}}) {
-        EXPECT_EQ(executer({corps}),
-                  std::vector<json>{json(
-                      {{"id", 1},
-                       {"erreur", "La version proposée a changé : cliquez de nouveau sur « Rechercher une mise à jour »."}})})
+        EXPECT_EQ(
+            executer({corps}),
+            std::vector<json>{json(
+                {{"id", 1},
+                 {"erreur", "La version proposée a changé : cliquez de nouveau sur « Rechercher une mise à jour »."}})})
             << corps.dump();
     }
     EXPECT_EQ(versionDe(application()), "1.0.0");
@@ -195,9 +197,10 @@ TEST_F(PontMaj, aKillDuringAReplacementAcrossFileSystemsLeavesNoHiddenCopyOnceIn
     ASSERT_TRUE(fs::exists(voisine));
     EXPECT_EQ(versionDe(application()), "1.0.0");
 
-    EXPECT_EQ(executer({installer}),
-              (std::vector<json>{json({{"id", 1}, {"valeur", {{"ok", true}, {"version", "1.0.1"}, {"ancienne", "1.0.0"}}}}),
-                                 json({{"relance", true}})}));
+    EXPECT_EQ(
+        executer({installer}),
+        (std::vector<json>{json({{"id", 1}, {"valeur", {{"ok", true}, {"version", "1.0.1"}, {"ancienne", "1.0.0"}}}}),
+                           json({{"relance", true}})}));
     EXPECT_EQ(versionDe(application()), "1.0.1");
     EXPECT_EQ(listing(applications), std::vector<std::string>{"Tessane.app"});
 }

@@ -49,7 +49,7 @@ TEST_F(TransfertSite, capsTheBytesReceivedAndTheLengthAnnounced)
         bool passe;
     };
     Cas const cas[] = {
-        {"juste.bin", true},          {"trop.bin", false},   {"sans-longueur-juste", true},
+        {"juste.bin", true},           {"trop.bin", false},     {"sans-longueur-juste", true},
         {"sans-longueur-trop", false}, {"annonce-trop", false}, {"sans-fin", false},
     };
     for (auto const& c : cas) {
@@ -85,7 +85,8 @@ TEST_F(TransfertSite, followsRedirectsWithinTheSiteOnly)
         char const* chemin;
         long statut;
     };
-    Cas const cas[] = {{"relative", 200}, {"absolue", 200}, {"en-chaine", 200}, {"vers-http", 302}, {"port-ecrit", 302}};
+    Cas const cas[] = {
+        {"relative", 200}, {"absolue", 200}, {"en-chaine", 200}, {"vers-http", 302}, {"port-ecrit", 302}};
     for (auto const& c : cas) {
         auto const reponse = session.obtenir(test::SiteMaj::url(c.chemin), Plafond(1000));
         EXPECT_EQ(reponse.statut, c.statut) << c.chemin;
@@ -133,8 +134,7 @@ TEST_F(TransfertSite, givesUpOnASiteThatStopsSendingOrTakesTooLong)
     Session presse(impatient);
     for (char const* chemin : {"muet", "sans-fin"}) {
         auto const debut = std::chrono::steady_clock::now();
-        EXPECT_THROW((void)presse.obtenir(test::SiteMaj::url(chemin), Plafond(std::int64_t{1} << 40)),
-                     EchecTransfert)
+        EXPECT_THROW((void)presse.obtenir(test::SiteMaj::url(chemin), Plafond(std::int64_t{1} << 40)), EchecTransfert)
             << chemin;
         EXPECT_LT(std::chrono::steady_clock::now() - debut, 10s) << chemin;
     }

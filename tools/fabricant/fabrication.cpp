@@ -65,7 +65,8 @@ void ecrireEntree(archive* zip, EntreeZip const& e)
         break;
     }
     exiger(archive_write_header(zip, entree.get()) == ARCHIVE_OK,
-           "Écriture de l’archive impossible : " + std::string(archive_error_string(zip) ? archive_error_string(zip) : ""));
+           "Écriture de l’archive impossible : " +
+               std::string(archive_error_string(zip) ? archive_error_string(zip) : ""));
     if (e.type == EntreeZip::Type::fichier && !e.contenu.empty()) {
         exiger(archive_write_data(zip, e.contenu.data(), e.contenu.size()) == static_cast<la_ssize_t>(e.contenu.size()),
                "Écriture de l’archive impossible.");
@@ -165,7 +166,7 @@ void sceller(std::filesystem::path const& bundle, Signataire const& signer)
     std::filesystem::remove(bundle / NOM_SCEAU, ec);
     auto const signee = partieSignee(bundle);
     fichiers::ecrireAtomique(bundle / NOM_SCEAU, texteSceau(signee, signer(signee)), fichiers::Remplacement::remplacer,
-                            fichiers::Droits::usuels);
+                             fichiers::Droits::usuels);
     ::chmod((bundle / NOM_SCEAU).c_str(), 0644);
 }
 
@@ -191,7 +192,9 @@ std::vector<EntreeZip> entreesDe(std::filesystem::path const& dossier, std::stri
     for (auto const& [chemin, nomEntree] : chemins) {
         struct stat info {};
         exiger(::lstat(chemin.c_str(), &info) == 0, "Impossible de lire « " + chemin.string() + " ».");
-        EntreeZip e{.nom = nomEntree, .mode = static_cast<unsigned>(info.st_mode) & 07777U, .contenu = {},
+        EntreeZip e{.nom = nomEntree,
+                    .mode = static_cast<unsigned>(info.st_mode) & 07777U,
+                    .contenu = {},
                     .modification = info.st_mtime};
         if (S_ISDIR(info.st_mode)) {
             e.type = EntreeZip::Type::dossier;
@@ -200,7 +203,8 @@ std::vector<EntreeZip> entreesDe(std::filesystem::path const& dossier, std::stri
             e.type = EntreeZip::Type::lien;
             e.contenu = std::filesystem::read_symlink(chemin).string();
         } else {
-            exiger(S_ISREG(info.st_mode), "« " + chemin.string() + " » n’est ni un fichier, ni un dossier, ni un lien.");
+            exiger(S_ISREG(info.st_mode),
+                   "« " + chemin.string() + " » n’est ni un fichier, ni un dossier, ni un lien.");
             e.contenu = fichiers::lire(chemin);
         }
         entrees.push_back(std::move(e));

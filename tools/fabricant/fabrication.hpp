@@ -44,10 +44,10 @@ void sceller(std::filesystem::path const& bundle, Signataire const& signer);
 
 struct EntreeZip {
     enum class Type : std::uint8_t { fichier, dossier, lien };
-    std::string nom;       // as stored, "/" between components
+    std::string nom;  // as stored, "/" between components
     Type type = Type::fichier;
     unsigned mode = 0644;
-    std::string contenu;   // a file's bytes, a link's target
+    std::string contenu;           // a file's bytes, a link's target
     std::time_t modification = 0;  // 0: now
 };
 

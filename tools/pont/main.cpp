@@ -6,9 +6,9 @@
 //
 // After a successful update install, where the window would restart, it writes {"relance": true}.
 
-#include "product/emplacements.hpp"
 #include "bridge/dispatcher.hpp"
 #include "common/horloge.hpp"
+#include "product/emplacements.hpp"
 #include "store/disque.hpp"
 #include "update/creation.hpp"
 
@@ -57,9 +57,9 @@ struct Pilote {
         auto const protocole = requete.find("protocole");
         Expediteur expediteur{
             .principal = principal == requete.end() || (principal->is_boolean() && principal->get<bool>()),
-            .protocole = protocole == requete.end()  ? std::string(SCHEMA_PAGES)
-                         : protocole->is_string()    ? protocole->get<std::string>()
-                                                     : std::string()};
+            .protocole = protocole == requete.end() ? std::string(SCHEMA_PAGES)
+                         : protocole->is_string()   ? protocole->get<std::string>()
+                                                    : std::string()};
         ++enAttente;
         Repondeur repondeur{[this, id](Reponse reponse) {
             if (reponse.erreur) {
@@ -98,7 +98,9 @@ int main()
     Pilote pilote;
     auto const maj = creerMiseAJour(
         disque.emplacements().dossierDonnees, std::filesystem::read_symlink("/proc/self/exe").parent_path(), [] {},
-        [&pilote] { pilote.ecrire({{"relance", true}}); });
+        [&pilote] {
+            pilote.ecrire({{"relance", true}});
+        });
     Services services{disque, nullptr, {.boucle = boucle, .arrierePlan = arrierePlan, .taches = taches}, maj.get()};
 
     pilote.boucle = g_main_loop_new(nullptr, FALSE);

@@ -47,8 +47,8 @@ std::string protocoleDuDocument(WebKitFrame* cadre)
 {
     g_autoptr(JSCContext) isole = webkit_frame_get_js_context_for_script_world(cadre, mondeVerifications);
     if (isole == nullptr) return {};
-    g_autoptr(JSCValue) schema = jsc_context_evaluate(isole, scriptExpediteur.data(),
-                                                      static_cast<gssize>(scriptExpediteur.size()));
+    g_autoptr(JSCValue) schema =
+        jsc_context_evaluate(isole, scriptExpediteur.data(), static_cast<gssize>(scriptExpediteur.size()));
     jsc_context_clear_exception(isole);
     if (schema == nullptr || !jsc_value_is_string(schema)) return {};
     g_autofree char* texte = jsc_value_to_string(schema);
@@ -148,7 +148,7 @@ bool lire(std::string& script, char const* dossier, char const* nom)
 
 // The window gives the folder of the channel's scripts.
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
-                                                                                GVariant const* donnees)
+                                                                               GVariant const* donnees)
 {
     try {
         auto* const variante = const_cast<GVariant*>(donnees);

@@ -1,4 +1,3 @@
-
 // ---- Appended by the end-to-end test to the start script of a copy of the bundle. ----
 // At the window's minimum size, visits each view in turn: records whether the page is wider
 // than the window (a horizontal scroll bar for the whole page) and whether every control has
@@ -8,8 +7,12 @@
   const { appeler } = await import("./core/pont.js");
   const pause = (ms) => new Promise((r) => setTimeout(r, ms));
   const resultats = { vues: {} };
-  const nomAccessible = (c) => c.labels?.length > 0 || c.getAttribute("aria-label") || c.getAttribute("aria-labelledby")
-    || c.title || (c.tagName === "BUTTON" && c.textContent.trim());
+  const nomAccessible = (c) =>
+    c.labels?.length > 0 ||
+    c.getAttribute("aria-label") ||
+    c.getAttribute("aria-labelledby") ||
+    c.title ||
+    (c.tagName === "BUTTON" && c.textContent.trim());
   try {
     const vues = await (await fetch("essai/vues.json")).json();
     for (const [id, adresse] of vues) {
@@ -24,7 +27,8 @@
         largeur: racine.scrollWidth,
         fenetre: racine.clientWidth,
         sansNom: [...document.querySelectorAll("input:not([type=hidden]), select, textarea, button")]
-          .filter((c) => c.offsetParent !== null && !nomAccessible(c)).map((c) => c.id || c.outerHTML.slice(0, 80)),
+          .filter((c) => c.offsetParent !== null && !nomAccessible(c))
+          .map((c) => c.id || c.outerHTML.slice(0, 80)),
       };
       await fetch(`essai/etape-${id}.txt`).catch(() => {});
       for (let i = 0; i < 600 && !(await fetch(`essai/suite-${id}.txt`).catch(() => null))?.ok; i++) await pause(100);

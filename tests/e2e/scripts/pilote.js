@@ -1,4 +1,3 @@
-
 // ---- Appended by the end-to-end test to the start script of a copy of the bundle. ----
 // Works through the real page as a user would: creates a company, drops the invoice the test
 // drew, corrects the supplier, validates, looks for the entry in the journal and for the
@@ -60,7 +59,10 @@
     saisir($("dossier-regime"), "reel");
     saisir($("dossier-tva"), "reel-normal");
     $("dossier-creer").click();
-    await attendre(() => [...$("entreprise").options].some((o) => o.textContent === parametres.entreprise), "le dossier créé");
+    await attendre(
+      () => [...$("entreprise").options].some((o) => o.textContent === parametres.entreprise),
+      "le dossier créé",
+    );
     await etape("dossier");
 
     // The invoice, dropped on the reading zone as a file from the desktop.
@@ -69,19 +71,25 @@
     const fichier = new File([octets], "facture-papeterie.pdf", { type: "application/pdf" });
     const transfert = new DataTransfer();
     transfert.items.add(fichier);
-    $("facture-depot").dispatchEvent(new DragEvent("drop", { dataTransfer: transfert, bubbles: true, cancelable: true }));
+    $("facture-depot").dispatchEvent(
+      new DragEvent("drop", { dataTransfer: transfert, bubbles: true, cancelable: true }),
+    );
     await attendre(() => $("facture-ttc"), "le formulaire prérempli", 120000);
     await pause(1500);
-    resultats.lu = Object.fromEntries(["fournisseur", "numero", "date", "ttc", "iban"]
-      .map((c) => [c, $(`facture-${c}`)?.value ?? null]));
+    resultats.lu = Object.fromEntries(
+      ["fournisseur", "numero", "date", "ttc", "iban"].map((c) => [c, $(`facture-${c}`)?.value ?? null]),
+    );
     saisir($("facture-fournisseur"), parametres.fournisseur);
     // A new supplier: the user picks the expense account once; it is remembered for next time.
     saisir($("facture-compte"), parametres.compte);
     await etape("facture", { suite: true });
     $("facture-valider").click();
     // A likely duplicate would ask first; none is expected here.
-    await attendre(() => $("facture-suivante") || document.querySelector("#facture-resultat .erreur, #facture-travail .erreur"),
-      "la facture validée", 60000);
+    await attendre(
+      () => $("facture-suivante") || document.querySelector("#facture-resultat .erreur, #facture-travail .erreur"),
+      "la facture validée",
+      60000,
+    );
     resultats.validation = texteDe("facture-resultat") || texteDe("facture-travail");
 
     // The journal shows the entry.
@@ -105,7 +113,10 @@
 
     // A backup, then a change, then the backup restored.
     await aller("#sauvegardes", "sauvegardes");
-    await attendre(() => $("sauvegardes-maintenant") && !$("sauvegardes-maintenant").disabled, "le bouton de sauvegarde");
+    await attendre(
+      () => $("sauvegardes-maintenant") && !$("sauvegardes-maintenant").disabled,
+      "le bouton de sauvegarde",
+    );
     $("sauvegardes-maintenant").click();
     await attendre(() => /vemo-auto-/.test(texteDe("sauvegardes-message")), "la sauvegarde écrite");
     resultats.sauvegarde = texteDe("sauvegardes-message");
@@ -120,7 +131,9 @@
     await aller("#sauvegardes", "sauvegardes");
     // The backup just made: today's, in the chosen folder.
     const restaurer = await attendre(() => {
-      const ligne = [...$("sauvegardes-liste").querySelectorAll("li")].find((li) => li.textContent.includes(resultats.nomSauvegarde));
+      const ligne = [...$("sauvegardes-liste").querySelectorAll("li")].find((li) =>
+        li.textContent.includes(resultats.nomSauvegarde),
+      );
       return ligne && bouton("Restaurer", ligne);
     }, "la sauvegarde à restaurer");
     restaurer.click();
