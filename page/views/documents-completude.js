@@ -1,0 +1,89 @@
+// What is missing among the company's pieces: the purchases, sales and expenses without their
+// document, and the documents that support no entry. Each list opens on request.
+
+import { el, remplacer } from "../core/dom.js";
+import { documentsSansEcriture, ecrituresSansDocument, libelleEcriture, montantEcriture } from "../logic/completude.js";
+import { NATURES } from "../logic/ecritures.js";
+import { afficherDate, formaterEntier, formaterMontant } from "../logic/formats.js";
+import { remplirParTranches } from "./documents-liste.js";
+
+// A list that may be long is built only when the user opens it; `construire` gives its elements.
+function repli(id, resume, construire) {
+  const details = el("details", { id }, el("summary", {}, resume));
+  details.addEventListener("toggle", () => {
+    if (details.open && details.children.length === 1) details.append(...construire());
+  });
+  return details;
+}
+
+function entete(contenu, classe) {
+  return el("th", { scope: "col", class: classe }, contenu);
+}
+
+// A table under `entetes` filled by slices, followed by its button for the next slice.
+function tableParTranches(entetes, elements, ligne) {
+  const corps = el("tbody");
+  const suite = remplirParTranches(corps, elements, ligne);
+  return [el("div", { class: "tableau" }, el("table", {}, el("thead", {}, el("tr", {}, entetes)), corps)), suite];
+}
+
+function tableSansDocument(ecritures) {
+  const entetes = [entete("Écriture"), entete("Nature"), entete("Montant", "montant")];
+  return tableParTranches(entetes, ecritures, (e) =>
+    el(
+      "tr",
+      {},
+      el("td", {}, libelleEcriture(e)),
+      el("td", {}, NATURES[e.nature] ?? e.nature),
+      el("td", { class: "montant" }, formaterMontant(montantEcriture(e))),
+    ),
+  );
+}
+
+function tableSansEcriture(documents, voir) {
+  const entetes = [entete("Document"), entete("Ajouté le"), entete(el("span", { class: "invisible" }, "Action"))];
+  return tableParTranches(entetes, documents, (doc) => {
+    const bouton = el("button", { type: "button", class: "secondaire" }, `Voir ${doc.nom || "le document"}`);
+    bouton.addEventListener("click", () => voir(bouton, doc));
+    return el(
+      "tr",
+      {},
+      el("td", {}, doc.nom || "(sans nom)"),
+      el("td", {}, afficherDate(doc.ajout)),
+      el("td", {}, bouton),
+    );
+  });
+}
+
+const PHRASE_EN_ORDRE =
+  "Tout est en ordre : chaque achat, vente ou dépense a son justificatif, et chaque document justifie une écriture.";
+
+// `vue` gives `entreprise()` and `voir(bouton, doc)`.
+export function dessinerCompletude(zone, vue) {
+  const sansDocument = ecrituresSansDocument(vue.entreprise());
+  const sansEcriture = documentsSansEcriture(vue.entreprise());
+  const titre = el("h2", { id: "documents-titre-completude" }, "Pièces manquantes");
+  if (sansDocument.length === 0 && sansEcriture.length === 0) {
+    remplacer(zone, titre, el("p", { class: "succes" }, PHRASE_EN_ORDRE));
+    return;
+  }
+  remplacer(
+    zone,
+    titre,
+    el("p", {}, "Les achats, ventes et dépenses, validés ou en brouillon, doivent avoir leur justificatif."),
+    sansDocument.length === 0
+      ? el("p", { class: "succes" }, "Chaque achat, vente ou dépense a son justificatif.")
+      : repli(
+          "documents-sans-justificatif",
+          `Écritures sans justificatif : ${formaterEntier(sansDocument.length)}`,
+          () => tableSansDocument(sansDocument),
+        ),
+    sansEcriture.length === 0
+      ? el("p", { class: "succes" }, "Chaque document justifie au moins une écriture.")
+      : repli(
+          "documents-sans-ecriture",
+          `Documents rattachés à aucune écriture : ${formaterEntier(sansEcriture.length)}`,
+          () => tableSansEcriture(sansEcriture, vue.voir),
+        ),
+  );
+}
