@@ -14,6 +14,9 @@ namespace tessane {
 // The scheme the bundle's pages are served under ("compta://app/index.html"); the channel
 // answers only the page's top-level frame of this scheme.
 inline constexpr std::string_view SCHEMA_PAGES = "compta";
+// The first page the window loads.
+inline constexpr std::string_view PREMIERE_PAGE = "compta://app/index.html";
+static_assert(PREMIERE_PAGE.starts_with(SCHEMA_PAGES) && PREMIERE_PAGE.substr(SCHEMA_PAGES.size()).starts_with("://"));
 
 }  // namespace tessane
 

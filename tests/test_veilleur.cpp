@@ -1,14 +1,12 @@
 #include "tests/support/bac_a_sable.hpp"
+#include "tests/support/demarrage.hpp"
 #include "update/mise_a_jour.hpp"
 #include "update/veilleur.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace tessane::test {
 namespace {
@@ -28,12 +26,14 @@ protected:
     [[nodiscard]] fs::path bundle() const { return racine() / "Mes \"applis\" d'essai $HOME" / "Tessane.app"; }
     [[nodiscard]] fs::path trace() const { return bundle() / "lance"; }
 
-    static pid_t demarrer(std::vector<char const*> argv)
+    // In this process's group, as the application starts its watcher.
+    static pid_t demarrerEnfant(std::vector<std::string> arguments)
     {
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ), 0);
-        return pid;
+        Demarrage lancement;
+        lancement.arguments = std::move(arguments);
+        lancement.environnement = environnementModifie({});
+        lancement.groupe = false;
+        return test::demarrer(lancement);
     }
     // Waits for the child within a few seconds; its exit status, or -1.
     static int finDe(pid_t pid)
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(Veilleur, StartsTheBundlesProgramOnceTheProcessHasEndedWhateverItsPathHolds)
 {
-    pid_t const vivant = demarrer({"/bin/sleep", "0.6"});
+    pid_t const vivant = demarrerEnfant({"/bin/sleep", "0.6"});
     pid_t const veilleur = lancerVeilleur(bundle(), vivant);
     ASSERT_GT(veilleur, 0);
     std::this_thread::sleep_for(300ms);

@@ -2,6 +2,7 @@
 
 #include "product/constantes.hpp"
 #include "product/emplacements.hpp"
+#include "product/pages_chemins.hpp"
 #include "product/reglages.hpp"
 #include "update/creation.hpp"
 #include "window/canal.hpp"
@@ -20,7 +21,6 @@ constexpr int LARGEUR = 1180;
 constexpr int HAUTEUR = 820;
 constexpr int COTE_MINIMAL = 480;
 constexpr char const* NOM_CADRE = "principale";
-constexpr char const* PREMIERE_PAGE = "compta://app/index.html";
 
 // A file input's request, cancelled if its panel goes without an answer.
 class DemandeFichiers {
@@ -175,7 +175,7 @@ void Appli::construire()
     bureau_.attacher(fenetre_, vue_);
     gtk_widget_show_all(GTK_WIDGET(fenetre_));
     gtk_widget_grab_focus(GTK_WIDGET(vue_));
-    webkit_web_view_load_uri(vue_, PREMIERE_PAGE);
+    webkit_web_view_load_uri(vue_, std::string(PREMIERE_PAGE).c_str());
 }
 
 void Appli::agir(ActionMenu action)

@@ -1,8 +1,10 @@
 // The update rows through the headless driver, built with the test update settings, against
 // the test site: the check, and an install whose relaunch the driver reports.
 
+#include "common/descripteur.hpp"
 #include "tests/support/bac_a_sable.hpp"
 #include "tests/support/bundle_essai.hpp"
+#include "tests/support/demarrage.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/support/site_maj.hpp"
 #include "tools/fabricant/fabrication.hpp"
@@ -14,13 +16,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tessane::test {
 namespace {
@@ -52,31 +51,16 @@ private:
 // kill of the group also ends the tools it runs.
 pid_t demarrerPont(fs::path const& pont, fs::path const& maison, fs::path const& demandes)
 {
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string_view const v{*e};
-        if (!v.starts_with("HOME=") && !v.starts_with("XDG_DATA_HOME=")) variables.emplace_back(v);
-    }
-    variables.push_back("HOME=" + maison.string());
-    std::vector<char*> envp;
-    for (auto& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string programme = pont.string();
-    char* argv[] = {programme.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, demandes.c_str(), O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributs;
-    ::posix_spawnattr_init(&attributs);
-    ::posix_spawnattr_setpgroup(&attributs, 0);
-    ::posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, programme.c_str(), &actions, &attributs, argv, envp.data()) != 0) pid = -1;
-    ::posix_spawnattr_destroy(&attributs);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    Descripteur const entree{::open(demandes.c_str(), O_RDONLY | O_CLOEXEC)};
+    Descripteur const nulle{::open("/dev/null", O_WRONLY | O_CLOEXEC)};
+    Demarrage lancement;
+    lancement.arguments = {pont.string()};
+    lancement.environnement = environnementModifie({{"HOME", maison.string()}, {"XDG_DATA_HOME", std::nullopt}});
+    lancement.entree = entree.get();
+    lancement.sortie = nulle.get();
+    // In a group of its own, so that a kill of the group also ends the tools it runs.
+    lancement.groupe = true;
+    return demarrer(lancement);
 }
 
 class PontMaj : public BacASable {
