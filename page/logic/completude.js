@@ -3,6 +3,7 @@
 
 import { sommer } from "./argent.js";
 import { formaterDateFrancaise } from "./dates.js";
+import { SaisieRefusee } from "./refus.js";
 
 // Purchases, sales and expenses need a document (invoice, receipt); other natures need none.
 export const NATURES_AVEC_JUSTIFICATIF = Object.freeze(["achat", "vente", "depense"]);
@@ -43,9 +44,29 @@ export function documentsSansEcriture(entreprise) {
   return (entreprise.documents ?? []).filter((d) => !utilises.has(d.id));
 }
 
-// Removes a document from the company's list and from every entry that refers to it; an entry
-// left with no document loses its `documents` member. Returns the number of entries changed.
+// The validated entries that a document supports: while there is one, the document must stay,
+// as the support of a locked entry kept for the legal period.
+export function ecrituresValideesDuDocument(entreprise, id) {
+  return (entreprise.ecritures ?? []).filter((e) => e.validation && (e.documents ?? []).includes(id));
+}
+
+// Refuses, with the sentence for the user, to delete a document that a validated entry refers to.
+export function verifierSuppressionDocument(entreprise, id) {
+  const validees = ecrituresValideesDuDocument(entreprise, id);
+  if (validees.length === 0) return;
+  const noms = validees.slice(0, 3).map(libelleEcriture).join(" ; ");
+  throw new SaisieRefusee(
+    `Ce document justifie ${validees.length > 1 ? `${validees.length} écritures validées` : "une écriture validée"} ` +
+      `(${noms}${validees.length > 3 ? " ; …" : ""}) : il doit être conservé. ` +
+      "S’il a été joint par erreur, joignez d’abord le bon document à l’écriture, puis détachez celui-ci.",
+  );
+}
+
+// Removes a document from the company's list and from every draft that refers to it; a draft
+// left with no document loses its `documents` member. Refused, with nothing changed, while a
+// validated entry refers to it. Returns the number of entries changed.
 export function retirerDocument(entreprise, id) {
+  verifierSuppressionDocument(entreprise, id);
   entreprise.documents = (entreprise.documents ?? []).filter((d) => d.id !== id);
   let changees = 0;
   for (const ecriture of entreprise.ecritures ?? []) {
@@ -77,4 +98,10 @@ export function libelleEcriture(ecriture) {
 // The amount of an entry, in cents: the total of its debits (equal to its credits once balanced).
 export function montantEcriture(ecriture) {
   return sommer((ecriture.lignes ?? []).map((l) => l.debit ?? 0));
+}
+
+// Documents whose file is not on this computer, in the order of the documents; `presents` is the
+// set of ids whose file is there. The entries they support have a document on paper only.
+export function documentsSansFichier(entreprise, presents) {
+  return (entreprise.documents ?? []).filter((d) => !presents.has(d.id));
 }

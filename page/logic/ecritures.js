@@ -6,7 +6,9 @@
 // Building an entry (pure; returns an entry of the data model, not yet stored):
 //   ecritureAchat({ entreprise, fournisseur, date, piece, libelle?, compteCharge,
 //                   lignesHT: [{ taux, ht }] | lignesTTC: [{ taux, ttc }] | ttc, reglement?, id? })
-//     debit charge account(s) (HT) + 44566 per rate / credit 401 (TTC); journal AC.
+//     debit charge or fixed-asset account(s) (HT) + 44566 per rate (44562 for fixed assets) /
+//     credit 401 (TTC); journal AC. With a `reglement` the purchase is paid at once: the credit
+//     goes to 512 (530 in cash), journal BQ/CA, so that the supplier is not left owed.
 //   ecritureDepense({ same as ecritureAchat, reglement (required) })
 //     a purchase paid at once: the credit goes to 512, or to 530 when paid in cash; journal BQ/CA.
 //   ecritureVente({ entreprise, client, date, piece, libelle?, compteProduit,
@@ -15,6 +17,8 @@
 //     `reglement` the sale is paid at once and the debit goes to 512 (530 in cash).
 //   ecritureEncaissement({ entreprise, client, date, piece, libelle?, montant, reglement, id? })
 //     debit 512 (530 in cash) / credit 411; journal BQ/CA.
+//   ecritureReglementFournisseur({ entreprise, fournisseur, date, piece, libelle?, montant, reglement, id? })
+//     debit 401 / credit 512 (530 in cash); journal BQ/CA.
 //   ecritureLibre({ entreprise, journal, date, piece, libelle, tiers?, lignes, id? })
 //     any lines [{ compte, debit?, credit?, libelle? }].
 // `taux` is in hundredths of a percent (2000 = 20 %); each line may carry its own `compte`
@@ -54,6 +58,7 @@ export const NATURES = Object.freeze({
   vente: "Vente",
   encaissement: "Encaissement",
   depense: "Dépense payée",
+  reglement: "Règlement fournisseur",
   libre: "Écriture libre",
 });
 
@@ -134,12 +139,14 @@ function ventiler({ lignesHT, lignesTTC, ttc }, compteParDefaut) {
   return [...parCompte].flatMap(([compte, l]) => recapitulerParTaux(l).parTaux.map((v) => ({ compte, ...v })));
 }
 
-// Every account that the amounts go to (their own, or the form's) must be in the chart, in its class.
-function verifierComptesDeClasse(entreprise, saisie, compteParDefaut, classe, quoi) {
+// Every account that the amounts go to (their own, or the form's) must be in the chart, in one
+// of the classes given.
+function verifierComptesDeClasse(entreprise, saisie, compteParDefaut, classes, quoi) {
+  const permises = [classes].flat();
   const lignes = saisie.lignesHT ?? saisie.lignesTTC ?? [{}];
   for (const compte of lignes.map((l) => l.compte ?? compteParDefaut)) {
-    if (!compte || !Object.hasOwn(entreprise.comptes, compte) || !compte.startsWith(classe)) {
-      throw new SaisieRefusee(`Choisissez ${quoi} (classe ${classe}) dans le plan comptable.`);
+    if (!compte || !Object.hasOwn(entreprise.comptes, compte) || !permises.some((c) => compte.startsWith(c))) {
+      throw new SaisieRefusee(`Choisissez ${quoi} (classe ${permises.join(" ou ")}) dans le plan comptable.`);
     }
   }
 }
@@ -197,33 +204,51 @@ function clientRequis(nom) {
   return t;
 }
 
-// Debit side of a purchase: the charges (with VAT included under franchise) and deductible VAT.
+const IMMOBILISATIONS = "2";
+
+// Debit side of a purchase: the charges or fixed assets (with VAT included under franchise) and
+// deductible VAT, kept apart for fixed assets since the VAT return counts it on a line of its own.
 function debitsAchat(saisie, libelle) {
   const { entreprise, compteCharge } = saisie;
-  verifierComptesDeClasse(entreprise, saisie, compteCharge, "6", "le compte de charge");
+  verifierComptesDeClasse(entreprise, saisie, compteCharge, ["6", IMMOBILISATIONS], "le compte de charge");
   const ventilation = ventiler(saisie, compteCharge);
   const franchise = entreprise.tva === "franchise";
   const charges = lignesParCompte(ventilation, "debit", (v) => (franchise ? v.ttc : v.ht));
+  const surImmobilisation = ventilation.filter((v) => v.compte.startsWith(IMMOBILISATIONS));
+  const autres = ventilation.filter((v) => !v.compte.startsWith(IMMOBILISATIONS));
   const tva = franchise
     ? []
-    : lignesTva(
-        ventilation,
-        compteRequis(entreprise, COMPTES_USUELS.tvaDeductible, "TVA déductible"),
-        "debit",
-        libelle,
-      );
+    : [
+        ...(surImmobilisation.length === 0
+          ? []
+          : lignesTva(
+              surImmobilisation,
+              compteRequis(entreprise, COMPTES_USUELS.tvaImmobilisations, "TVA déductible sur immobilisations"),
+              "debit",
+              libelle,
+            )),
+        ...lignesTva(
+          autres,
+          compteRequis(entreprise, COMPTES_USUELS.tvaDeductible, "TVA déductible"),
+          "debit",
+          libelle,
+        ),
+      ];
   return { lignes: [...charges, ...tva], ttc: total(ventilation, "ttc") };
 }
 
 export function ecritureAchat(saisie) {
   const fournisseur = fournisseurRequis(saisie.fournisseur);
   const { entreprise } = saisie;
-  const ecriture = entete("achat", saisie, fournisseur, "AC");
+  // Paid at once, the money leaves the bank or the till now: crediting the supplier would leave
+  // them owed forever and the bank's balance too high.
+  const credit = saisie.reglement
+    ? compteTresorerie(entreprise, saisie.reglement)
+    : compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs");
+  const journal = saisie.reglement ? journalTresorerie(entreprise, credit) : "AC";
+  const ecriture = entete("achat", saisie, fournisseur, journal);
   const { lignes, ttc } = debitsAchat(saisie, ecriture.libelle);
-  ecriture.lignes = [
-    ...lignes,
-    ligne(compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs"), "credit", ttc),
-  ];
+  ecriture.lignes = [...lignes, ligne(credit, "credit", ttc)];
   if (saisie.reglement) ecriture.reglement = verifierReglement(saisie.reglement);
   return ecriture;
 }
@@ -274,6 +299,20 @@ export function ecritureEncaissement(saisie) {
   ecriture.lignes = [
     ligne(tresorerie, "debit", montant),
     ligne(compteRequis(entreprise, COMPTES_USUELS.clients, "Clients"), "credit", montant),
+  ];
+  ecriture.reglement = saisie.reglement;
+  return ecriture;
+}
+
+export function ecritureReglementFournisseur(saisie) {
+  const { entreprise } = saisie;
+  const fournisseur = fournisseurRequis(saisie.fournisseur);
+  const montant = montantPositif(saisie.montant, "Le montant réglé");
+  const tresorerie = compteTresorerie(entreprise, saisie.reglement);
+  const ecriture = entete("reglement", saisie, fournisseur, journalTresorerie(entreprise, tresorerie));
+  ecriture.lignes = [
+    ligne(compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs"), "debit", montant),
+    ligne(tresorerie, "credit", montant),
   ];
   ecriture.reglement = saisie.reglement;
   return ecriture;

@@ -106,6 +106,7 @@ export const COMPTES_USUELS = Object.freeze({
   fournisseurs: "401",
   clients: "411",
   tvaDeductible: "44566",
+  tvaImmobilisations: "44562",
   tvaCollectee: "44571",
   banque: "512",
   caisse: "530",

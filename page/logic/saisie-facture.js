@@ -10,6 +10,7 @@ import { aplatir, memeLigne } from "./mots.js";
 import { formaterTaux, TAUX_FRANCE, ventilerDepuisHT, ventilerDepuisTTC } from "./tva.js";
 import { sansAccents } from "./accents.js";
 import { formaterMontant } from "./formats.js";
+import { ecritureAchat, MODES_REGLEMENT } from "./ecritures.js";
 
 // The fields read from the document, by the kind of value they hold.
 export const SORTES = Object.freeze({
@@ -304,10 +305,11 @@ function lireMontantDuChamp(texte, champ, libelle, { requis = true, nulPermis = 
 }
 
 // Checks the form's texts:
-//   { fournisseur, numero, date, lignes: [{ taux, ht, tva }], ttc, iban, compte }
-// (taux as the text of its number of hundredths). Returns { facture, erreurs }: every error as
-// { champ, message } with the field's key ("ht-0", "ttc"…), the invoice only when there is none:
-//   { fournisseur, numero, date, lignes: [{ taux, ht, tva }], ht, tva, ttc, iban, compte, montants }
+//   { fournisseur, numero, date, lignes: [{ taux, ht, tva }], ttc, iban, compte, reglement? }
+// (taux as the text of its number of hundredths; reglement "" while unpaid). Returns
+// { facture, erreurs }: every error as { champ, message } with the field's key ("ht-0", "ttc"…),
+// the invoice only when there is none:
+//   { fournisseur, numero, date, lignes: [{ taux, ht, tva }], ht, tva, ttc, iban, compte, reglement?, montants }
 // where `montants` is what the purchase entry takes: { lignesHT } or { lignesTTC } or { ttc }.
 export function verifierSaisie(valeurs, { franchise = false } = {}) {
   const erreurs = [];
@@ -362,6 +364,10 @@ export function verifierSaisie(valeurs, { franchise = false } = {}) {
   }
   const compte = espacesSimples(valeurs.compte);
   if (compte === "") erreurs.push({ champ: "compte", message: "Choisissez le compte de charge." });
+  const reglement = espacesSimples(valeurs.reglement);
+  if (reglement !== "" && !Object.hasOwn(MODES_REGLEMENT, reglement)) {
+    erreurs.push({ champ: "reglement", message: "Choisissez le mode de règlement." });
+  }
 
   const montantsLus =
     lignes.length > 0 && ttc !== undefined && lignes.every((l) => l.ht !== undefined && l.tva !== undefined);
@@ -379,5 +385,23 @@ export function verifierSaisie(valeurs, { franchise = false } = {}) {
   if (erreurs.length > 0) return { facture: null, erreurs };
   const { montants, erreur } = montantsDeLEcriture(lignes, franchise);
   if (erreur) return { facture: null, erreurs: [erreur] };
-  return { facture: { fournisseur, numero, date, lignes, ht, tva, ttc, iban, compte, montants }, erreurs };
+  const facture = { fournisseur, numero, date, lignes, ht, tva, ttc, iban, compte, montants };
+  if (reglement !== "") facture.reglement = reglement;
+  return { facture, erreurs };
+}
+
+// The purchase entry of a checked invoice, supported by the document `idDocument`: owed to the
+// supplier, or paid from the bank or the till when the invoice was paid at once.
+export function ecritureDeFacture(entreprise, facture, idDocument) {
+  const ecriture = ecritureAchat({
+    entreprise,
+    fournisseur: facture.fournisseur,
+    date: facture.date,
+    piece: { ref: facture.numero, date: facture.date },
+    compteCharge: facture.compte,
+    reglement: facture.reglement || undefined,
+    ...facture.montants,
+  });
+  ecriture.documents = [idDocument];
+  return ecriture;
 }

@@ -1,4 +1,4 @@
-// The guided forms (purchase, sale, receipt, paid expense): the user gives the amounts, the
+// The guided forms (purchase, sale, receipt, paid expense, supplier payment): the user gives the amounts, the
 // form builds the lines.
 
 import { champ, el, remplacer } from "../core/dom.js";
@@ -7,6 +7,7 @@ import {
   ecritureAchat,
   ecritureDepense,
   ecritureEncaissement,
+  ecritureReglementFournisseur,
   ecritureVente,
   MODES_REGLEMENT,
 } from "../logic/ecritures.js";
@@ -34,7 +35,10 @@ export const GUIDEES = Object.freeze({
     compte: "Compte de charge",
     construire: ecritureAchat,
     montants: true,
-    reglement: { vide: "Pas encore réglé", aide: "Facultatif : le mode de paiement prévu ou utilisé." },
+    reglement: {
+      vide: "Pas encore réglé : le fournisseur sera payé plus tard",
+      aide: "Un mode de règlement indique un achat payé comptant, sorti de la banque ou de la caisse.",
+    },
   },
   vente: {
     titre: "Nouvelle vente",
@@ -55,6 +59,7 @@ export const GUIDEES = Object.freeze({
     nature: "Objet de l’encaissement",
     construire: ecritureEncaissement,
     montants: false,
+    montant: "Montant encaissé",
     reglement: { aide: "Les espèces vont en caisse, les autres modes en banque." },
   },
   depense: {
@@ -65,6 +70,15 @@ export const GUIDEES = Object.freeze({
     compte: "Compte de charge",
     construire: ecritureDepense,
     montants: true,
+    reglement: { aide: "Les espèces sortent de la caisse, les autres modes de la banque." },
+  },
+  reglement: {
+    titre: "Nouveau règlement fournisseur",
+    tiers: "Fournisseur",
+    nature: "Objet du règlement",
+    construire: ecritureReglementFournisseur,
+    montants: false,
+    montant: "Montant réglé",
     reglement: { aide: "Les espèces sortent de la caisse, les autres modes de la banque." },
   },
 });
@@ -241,9 +255,7 @@ function grilleDesChamps(nature, modele, champs, montants, parTaux) {
       compte ? champ(modele.compte, compte) : null,
       champ(modele.reglement.vide === undefined ? "Mode de règlement" : "Règlement", reglement, modele.reglement.aide),
       parTaux ? champ("Montants saisis", montants.mode) : null,
-      parTaux
-        ? null
-        : champ(!modele.montants ? "Montant encaissé" : nature === "vente" ? "Montant" : "Montant TTC", montants.seul),
+      parTaux ? null : champ(modele.montant ?? (nature === "vente" ? "Montant" : "Montant TTC"), montants.seul),
     ),
   ];
 }
