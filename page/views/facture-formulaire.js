@@ -7,6 +7,7 @@ import { champ, el, erreurPres } from "../core/dom.js";
 import { ajouter, lireMontant, sommer } from "../logic/argent.js";
 import { formaterIban } from "../logic/identifiants.js";
 import { reference } from "../logic/mots.js";
+import { MODES_REGLEMENT } from "../logic/ecritures.js";
 import { listerComptes } from "../logic/pcg.js";
 import { formaterTaux } from "../logic/tva.js";
 import {
@@ -80,7 +81,7 @@ export class Formulaire {
         : undefined,
     });
 
-    const comptes = listerComptes(entreprise.comptes ?? {}, ["6"]);
+    const comptes = listerComptes(entreprise.comptes ?? {}, ["6", "2"]);
     const compte = el(
       "select",
       { id: "facture-compte", name: "compte" },
@@ -88,6 +89,13 @@ export class Formulaire {
       comptes.map(([n, intitule]) => el("option", { value: n, selected: n === fiche?.compte }, `${n} — ${intitule}`)),
     );
     this.champs.set("compte", compte);
+    const reglement = el(
+      "select",
+      { id: "facture-reglement", name: "reglement" },
+      el("option", { value: "" }, "Pas encore réglée : le fournisseur sera payé plus tard"),
+      Object.entries(MODES_REGLEMENT).map(([cle, titre]) => el("option", { value: cle }, `Déjà réglée — ${titre}`)),
+    );
+    this.champs.set("reglement", reglement);
 
     this.element = el(
       "fieldset",
@@ -106,10 +114,11 @@ export class Formulaire {
       this.totaux,
       iban,
       champ(
-        "Compte de charge",
+        "Compte de charge ou d’immobilisation",
         compte,
         fiche?.compte ? "Celui choisi la dernière fois pour ce fournisseur." : undefined,
       ),
+      champ("Règlement", reglement, "Une facture déjà réglée sort de la banque, ou de la caisse en espèces."),
       entreprise.tva === "franchise"
         ? el(
             "p",
@@ -255,6 +264,7 @@ export class Formulaire {
       ttc: this.valeur("ttc"),
       iban: this.valeur("iban"),
       compte: this.valeur("compte"),
+      reglement: this.valeur("reglement"),
     };
   }
 

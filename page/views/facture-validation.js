@@ -1,17 +1,18 @@
 // A checked received invoice recorded: everything that can refuse is checked before anything is
-// written; then the document is attached, the purchase entry validated, the supplier remembered,
-// and the document filed in the company's folder of received invoices.
+// written; then the document is attached, the purchase entry saved as a draft that the user
+// validates after a look, the supplier remembered, and the document filed in the company's folder
+// of received invoices.
 
 import { action, annoncer, el, erreurPres, remplacer } from "../core/dom.js";
 import { appeler } from "../core/pont.js";
 import { confirmer } from "../core/confirmer.js";
 import { dateLocaleIso } from "../logic/dates.js";
 import { doublonsProbables } from "../logic/doublons.js";
-import { ecritureAchat, validerEcriture } from "../logic/ecritures.js";
+import { enregistrerBrouillon, validerEcriture } from "../logic/ecritures.js";
 import { afficherDate, formaterMontant } from "../logic/formats.js";
 import { nouvelIdentifiant } from "../logic/identifiants.js";
 import { positionsConfirmees, retenir } from "../logic/memoire.js";
-import { SORTES, verifierSaisie } from "../logic/saisie-facture.js";
+import { ecritureDeFacture, SORTES, verifierSaisie } from "../logic/saisie-facture.js";
 
 // The invoice the form holds, or an error naming what to correct (the first field refused has focus).
 function factureVerifiee(s, entreprise) {
@@ -25,19 +26,6 @@ function factureVerifiee(s, entreprise) {
     );
   }
   return facture;
-}
-
-function ecritureDeLaFacture(entreprise, facture, idDocument) {
-  const ecriture = ecritureAchat({
-    entreprise,
-    fournisseur: facture.fournisseur,
-    date: facture.date,
-    piece: { ref: facture.numero, date: facture.date },
-    compteCharge: facture.compte,
-    ...facture.montants,
-  });
-  ecriture.documents = [idDocument];
-  return ecriture;
 }
 
 // False when the user chose not to record an invoice that looks already recorded.
@@ -62,16 +50,16 @@ function positionsARetenir(s, facture) {
   return positionsConfirmees(valeursRetenues, s.formulaire.ancres(), s.mots, s.tailles);
 }
 
-// Records the entry, the document and the supplier in one change. Returns the validated entry and
-// the save's promise; a refusal deletes the attached copy, which nothing would refer to.
+// Records the draft, the document and the supplier in one change. Returns the draft and the
+// save's promise; a refusal deletes the attached copy, which nothing would refer to.
 function enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui }) {
   const positions = positionsARetenir(s, facture);
-  let validee;
+  let brouillon;
   try {
     const sauvegarde = etat.appliquer((doc) => {
       const cible = doc.entreprises.find((e) => e.id === s.idEntreprise);
       if (!cible) throw new Error("Le dossier de cette facture n’existe plus : rien n’a été enregistré.");
-      validee = validerEcriture(cible, ecriture, aujourdhui);
+      brouillon = enregistrerBrouillon(cible, ecriture);
       cible.documents.push({
         id: idDocument,
         nom: s.fichier.name,
@@ -86,7 +74,7 @@ function enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui }) {
         iban: facture.iban,
       });
     });
-    return { validee, sauvegarde };
+    return { brouillon, sauvegarde };
   } catch (e) {
     appeler("supprimerFichier", { id: idDocument }).catch(() => {});
     throw e;
@@ -119,7 +107,7 @@ async function classer(etat, s, nomEntreprise, date, idDocument, ligne) {
   }
 }
 
-function actionsApres(nomEntreprise, { naviguer, recommencer }) {
+function actionsApres(nomEntreprise, brouillon, { naviguer, recommencer }) {
   const ouvrirDossier = el("button", { type: "button", class: "secondaire" }, "Ouvrir le dossier des factures");
   ouvrirDossier.addEventListener("click", () =>
     action(ouvrirDossier, async () => {
@@ -131,7 +119,16 @@ function actionsApres(nomEntreprise, { naviguer, recommencer }) {
   return el(
     "div",
     { class: "actions" },
-    el("button", { type: "button", id: "facture-suivante", onclick: () => recommencer() }, "Saisir une autre facture"),
+    el(
+      "button",
+      { type: "button", id: "facture-verifier", onclick: () => naviguer("ecritures", { id: brouillon.id }) },
+      "Vérifier et valider l’écriture",
+    ),
+    el(
+      "button",
+      { type: "button", class: "secondaire", id: "facture-suivante", onclick: () => recommencer() },
+      "Saisir une autre facture",
+    ),
     ouvrirDossier,
     el("button", { type: "button", class: "secondaire", onclick: () => naviguer("ecritures") }, "Voir les écritures"),
   );
@@ -143,21 +140,22 @@ export async function validerFacture(s, contexte) {
   const entreprise = etat.entreprise();
   const facture = factureVerifiee(s, entreprise);
   const idDocument = nouvelIdentifiant("doc");
-  const ecriture = ecritureDeLaFacture(entreprise, facture, idDocument);
+  const ecriture = ecritureDeFacture(entreprise, facture, idDocument);
   const aujourdhui = dateLocaleIso();
-  // A trial on a copy: a refusal (a date outside every year, say) comes before the attachment.
+  // A trial validation on a copy: what would refuse it later (a date outside every year, say) is
+  // said now, before the attachment.
   validerEcriture(structuredClone(entreprise), ecriture, aujourdhui);
   if (!(await accepteeMalgreDoublons(entreprise, facture, s.empreinte))) return;
 
   await appeler("mettreFichier", { b64: s.b64, id: idDocument, nom: s.fichier.name, type: s.type });
-  const { validee, sauvegarde } = enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui });
+  const { brouillon, sauvegarde } = enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui });
   s.formulaire.desactiver();
   s.valider.hidden = true;
   const resume = el(
     "p",
     { class: "succes" },
-    `Achat enregistré : écriture n° ${validee.numero} du ${afficherDate(validee.date)}, ` +
-      `${facture.fournisseur}, ${formaterMontant(facture.ttc)} TTC.`,
+    `Achat enregistré en brouillon : ${facture.fournisseur}, ${formaterMontant(facture.ttc)} TTC ` +
+      `du ${afficherDate(brouillon.date)}. Vérifiez ses lignes, puis validez-le pour le numéroter.`,
   );
   const classement = el("p", {}, "Classement de la facture…");
   remplacer(
@@ -165,7 +163,7 @@ export async function validerFacture(s, contexte) {
     el("h2", {}, "Facture enregistrée"),
     resume,
     classement,
-    actionsApres(entreprise.nom, contexte),
+    actionsApres(entreprise.nom, brouillon, contexte),
   );
   annoncer(resume.textContent);
   await sauvegarde.catch(() => {});

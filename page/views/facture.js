@@ -56,7 +56,7 @@ function preparer(s, entreprise, taillesAffichees, surValider) {
   const surligner = () => s.apercu.surligner(s.formulaire.referencesParChamp(), s.formulaire.actif());
   s.formulaire = new Formulaire({ lu, mots: s.mots, entreprise, fiche: reconnu?.fiche ?? null, surActif: surligner });
   s.aide = el("p", { class: "facture-aide", id: "facture-aide-apercu", "aria-live": "polite" });
-  s.valider = el("button", { type: "button", id: "facture-valider" }, "Valider l’achat");
+  s.valider = el("button", { type: "button", id: "facture-valider" }, "Enregistrer l’achat");
   s.valider.addEventListener("click", () => action(s.valider, () => surValider(s)));
   s.resultat = el("div", { id: "facture-resultat" });
   s.gauche.append(s.aide);

@@ -91,6 +91,11 @@
       60000,
     );
     resultats.validation = texteDe("facture-resultat") || texteDe("facture-travail");
+    // The invoice is a draft until the user has looked at its lines and validated it.
+    $("facture-verifier")?.click();
+    await attendre(() => $("saisie-valider"), "le brouillon de la facture");
+    $("saisie-valider").click();
+    await attendre(() => $("ecritures-liste"), "la liste des écritures");
 
     // The journal shows the entry.
     await aller("#rapports?rapport=journal", "rapports");
