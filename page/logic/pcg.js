@@ -37,6 +37,7 @@ export const PLAN_COMPTABLE = Object.freeze({
   431: "Sécurité sociale",
   437: "Autres organismes sociaux",
   444: "État - Impôts sur les bénéfices",
+  4452: "TVA due intracommunautaire",
   44551: "TVA à décaisser",
   44562: "TVA déductible sur immobilisations",
   44566: "TVA déductible sur autres biens et services",

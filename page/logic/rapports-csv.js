@@ -3,6 +3,7 @@
 // filtered there; an amount absent from a line is an empty cell, a total is always written.
 
 import { formaterDateFrancaise } from "./dates.js";
+import { formaterTaux } from "./tva.js";
 import { MENTION_FRANCHISE, nomDuResultat, soldes } from "./rapports.js";
 
 function date(iso) {
@@ -138,19 +139,37 @@ export function lignesResultat(resultat, regime) {
   return lignes;
 }
 
+// The periods, then the bases per rate of the year and, in the simplified regime, the instalments.
 export function lignesTVA(synthese) {
   if (synthese.franchise) return [[`${MENTION_FRANCHISE} : aucune TVA n’est facturée ni déduite.`]];
-  const lignes = [["Période", "Du", "Au", "TVA collectée", "TVA déductible", "TVA due", "Crédit de TVA"]];
+  const lignes = [
+    ["Période", "Du", "Au", "TVA collectée", "TVA autoliquidée", "TVA déductible", "TVA due", "Crédit de TVA"],
+  ];
   const ligne = (titre, du, au, p) => [
     titre,
     du,
     au,
     p.collectee,
+    p.autoliquidee,
     p.deductible,
     p.solde > 0 ? p.solde : 0,
     p.solde < 0 ? -p.solde : 0,
   ];
   for (const p of synthese.periodes) lignes.push(ligne(p.titre, date(p.debut), date(p.fin), p));
   lignes.push(ligne("Total de l’exercice", "", "", synthese.totaux));
+  const taux = (t) => (t === null ? "Taux non précisé" : formaterTaux(t).replace("\u00A0", " "));
+  for (const [titre, liste] of [
+    ["TVA collectée", synthese.totaux.parTaux],
+    ["TVA autoliquidée", synthese.totaux.autoliquidation],
+  ]) {
+    for (const t of liste) lignes.push([`${titre} ${taux(t.taux)}`, "", "", "Base HT", t.base, "TVA", t.tva]);
+  }
+  const a = synthese.acomptes;
+  if (a?.connue) {
+    lignes.push(["TVA de référence de l’exercice précédent", "", "", a.reference]);
+    lignes.push(["Acompte de juillet (55 %)", "", "", a.juillet]);
+    lignes.push(["Acompte de décembre (40 %)", "", "", a.decembre]);
+    lignes.push(["Solde après acomptes", "", "", a.solde]);
+  }
   return lignes;
 }

@@ -7,7 +7,6 @@
 // reports count validated entries only unless asked to include the drafts.
 
 import { ajouter, soustraire } from "./argent.js";
-import { deuxChiffres } from "./dates.js";
 
 export const RAPPORTS = Object.freeze([
   { id: "journal", titre: "Journal", fichier: "Journal" },
@@ -306,107 +305,4 @@ export function nomDuResultat(resultat, regime) {
 
 // ——— VAT summary ———
 
-const COLLECTEE = "4457";
-const DEDUCTIBLE = "4456";
-// VAT to pay (4455), credit carried forward (44567) and refund asked for (44583) only appear in
-// the entries that settle a return; those move VAT between accounts and are left out of the
-// summary, which would otherwise show the settled VAT as undone.
-const REGLEMENT = ["4455", "44567", "44583"];
-
-const NOMS_MOIS = [
-  "Janvier",
-  "Février",
-  "Mars",
-  "Avril",
-  "Mai",
-  "Juin",
-  "Juillet",
-  "Août",
-  "Septembre",
-  "Octobre",
-  "Novembre",
-  "Décembre",
-];
-
-// The monthly return of the normal regime, the quarterly summary of the simplified one.
-function periodicite(regimeTVA) {
-  if (regimeTVA === "franchise") return null;
-  return regimeTVA === "reel-simplifie" ? "trimestre" : "mois";
-}
-
-function dernierJour(annee, mois) {
-  return new Date(Date.UTC(annee, mois, 0)).getUTCDate();
-}
-
-function periodeDe(date, par) {
-  const annee = Number(date.slice(0, 4));
-  const mois = Number(date.slice(5, 7));
-  if (par === "mois") {
-    return {
-      id: date.slice(0, 7),
-      titre: `${NOMS_MOIS[mois - 1]} ${annee}`,
-      debut: `${date.slice(0, 7)}-01`,
-      fin: `${date.slice(0, 7)}-${dernierJour(annee, mois)}`,
-    };
-  }
-  const t = Math.ceil(mois / 3);
-  const premier = deuxChiffres(3 * t - 2);
-  const dernier = deuxChiffres(3 * t);
-  return {
-    id: `${annee}-T${t}`,
-    titre: `${t === 1 ? "1er" : `${t}e`} trimestre ${annee}`,
-    debut: `${annee}-${premier}-01`,
-    fin: `${annee}-${dernier}-${dernierJour(annee, 3 * t)}`,
-  };
-}
-
-// Every month or quarter that the year touches, in order.
-export function periodesDe(exercice, par) {
-  const periodes = [];
-  let annee = Number(exercice.debut.slice(0, 4));
-  let mois = Number(exercice.debut.slice(5, 7));
-  for (;;) {
-    const date = `${annee}-${deuxChiffres(mois)}-01`;
-    if (date > exercice.cloture) break;
-    const periode = periodeDe(date, par);
-    if (periodes.at(-1)?.id !== periode.id) periodes.push(periode);
-    mois += 1;
-    if (mois > 12) {
-      mois = 1;
-      annee += 1;
-    }
-  }
-  return periodes;
-}
-
-// { franchise: true } for a company exempt from VAT; otherwise
-// { par: "mois" | "trimestre", periodes: [{ id, titre, debut, fin, collectee, deductible, solde }],
-//   totaux: { collectee, deductible, solde } }   solde = collected − deductible: VAT due when
-// positive, a VAT credit when negative.
-export function syntheseTVA(entreprise, exercice, { avecBrouillons = false } = {}) {
-  const par = periodicite(entreprise.tva);
-  if (par === null) return { franchise: true };
-  const periodes = periodesDe(exercice, par).map((p) => ({ ...p, collectee: 0, deductible: 0, solde: 0 }));
-  const parId = new Map(periodes.map((p) => [p.id, p]));
-  for (const ecriture of retenues(entreprise, exercice, avecBrouillons)) {
-    const lignes = ecriture.lignes ?? [];
-    if (lignes.some((l) => REGLEMENT.some((prefixe) => l.compte.startsWith(prefixe)))) continue;
-    const periode = parId.get(periodeDe(ecriture.date, par).id);
-    if (periode === undefined) continue;
-    for (const l of lignes) {
-      if (l.compte.startsWith(COLLECTEE)) {
-        periode.collectee = ajouter(periode.collectee, soustraire(l.credit ?? 0, l.debit ?? 0));
-      } else if (l.compte.startsWith(DEDUCTIBLE)) {
-        periode.deductible = ajouter(periode.deductible, soustraire(l.debit ?? 0, l.credit ?? 0));
-      }
-    }
-  }
-  const totaux = { collectee: 0, deductible: 0, solde: 0 };
-  for (const p of periodes) {
-    p.solde = soustraire(p.collectee, p.deductible);
-    for (const cle of Object.keys(totaux)) totaux[cle] = ajouter(totaux[cle], p[cle]);
-  }
-  return { par, periodes, totaux };
-}
-
-export const MENTION_FRANCHISE = "TVA non applicable, art. 293 B du CGI";
+export { MENTION_FRANCHISE, periodesDe, syntheseTVA } from "./rapport-tva.js";

@@ -56,7 +56,7 @@ describe("the built-in chart", () => {
     assert.deepEqual(numeros, ["101", "1061", "108", "606", "6064"]);
     assert.deepEqual(
       listerComptes(planInitial(), ["44"]).map(([n]) => n),
-      ["444", "44551", "44562", "44566", "44567", "44571", "447"],
+      ["444", "4452", "44551", "44562", "44566", "44567", "44571", "447"],
     );
   });
   test("finds the account of a root, or its first sub-account in a chart with longer numbers", () => {

@@ -428,10 +428,13 @@ describe("the income statement", () => {
 });
 
 describe("the VAT summary", () => {
-  const NOMS = { mois: "month", trimestre: "quarter" };
+  const NOMS = { mois: "month", trimestre: "quarter", exercice: "year" };
+  // With the option for debits, every VAT is due at the entry's date, whatever it sells.
   const cas = [
+    ["reel-simplifie", {}, "exercice", [["2025-01-01", 23000, 12000, 11000]]],
     [
-      "reel-simplifie",
+      "reel-normal",
+      { tvaTrimestrielle: true },
       "trimestre",
       [
         ["2025-T1", 20000, 2000, 18000],
@@ -442,6 +445,7 @@ describe("the VAT summary", () => {
     ],
     [
       "reel-normal",
+      {},
       "mois",
       [
         ["2025-01", 20000, 0, 20000],
@@ -459,15 +463,15 @@ describe("the VAT summary", () => {
       ],
     ],
   ];
-  for (const [tva, par, attendu] of cas) {
+  for (const [tva, options, par, attendu] of cas) {
     test(`for the ${tva} regime is by ${NOMS[par]}: VAT due when collected exceeds deductible, a credit otherwise; settlements left out`, () => {
-      const s = syntheseTVA(entreprise(tva), EXERCICE);
+      const s = syntheseTVA({ ...entreprise(tva), tvaSurDebits: true, ...options }, EXERCICE);
       assert.equal(s.par, par);
       assert.deepEqual(
         s.periodes.map((p) => [p.id, p.collectee, p.deductible, p.solde]),
         attendu,
       );
-      assert.deepEqual(s.totaux, { collectee: 23000, deductible: 12000, solde: 11000 });
+      assert.deepEqual([s.totaux.collectee, s.totaux.deductible, s.totaux.solde], [23000, 12000, 11000]);
     });
   }
 
@@ -559,10 +563,14 @@ describe("the rows for a spreadsheet", () => {
   });
 
   test("of the VAT summary split the balance into VAT due and VAT credit", () => {
-    const lignes = lignesTVA(syntheseTVA(entreprise(), EXERCICE));
-    assert.deepEqual(lignes[1], ["1er trimestre 2025", "01/01/2025", "31/03/2025", 20000, 2000, 18000, 0]);
-    assert.deepEqual(lignes[2], ["2e trimestre 2025", "01/04/2025", "30/06/2025", 0, 10000, 0, 10000]);
-    assert.deepEqual(lignes.at(-1), ["Total de l’exercice", "", "", 23000, 12000, 11000, 0]);
+    const lignes = lignesTVA(syntheseTVA({ ...entreprise("reel-normal"), tvaSurDebits: true }, EXERCICE));
+    assert.deepEqual(lignes[1], ["Janvier 2025", "01/01/2025", "31/01/2025", 20000, 0, 0, 20000, 0]);
+    assert.deepEqual(lignes[2], ["Février 2025", "01/02/2025", "28/02/2025", 0, 0, 2000, 0, 2000]);
+    assert.deepEqual(
+      lignes.find((l) => l[0] === "Total de l’exercice"),
+      ["Total de l’exercice", "", "", 23000, 0, 12000, 11000, 0],
+    );
+    assert.deepEqual(lignes.at(-1), ["TVA collectée 20 %", "", "", "Base HT", 115000, "TVA", 23000]);
   });
 });
 
