@@ -59,8 +59,10 @@ public:
     [[nodiscard]] Chemin const& reglage() const noexcept { return reglage_; }
     [[nodiscard]] Chemin const& interne() const noexcept { return interne_; }
 
-private:
+    // The chosen folder when it is ready; refuses with « Dossier de sauvegarde indisponible ».
     [[nodiscard]] Chemin pret() const;
+
+private:
     void garderLesPlusRecentes(std::string_view ecrite) const;
 
     Chemin reglage_;

@@ -12,6 +12,13 @@ std::string_view Arguments::texte(std::string_view cle) const noexcept
     return trouve->get_ref<std::string const&>();
 }
 
+nlohmann::json const& Arguments::valeur(std::string_view cle) const noexcept
+{
+    static nlohmann::json const absente;
+    auto const trouve = corps_.find(cle);
+    return trouve == corps_.end() ? absente : *trouve;
+}
+
 std::string Arguments::octets() const
 {
     auto decode = decoderBase64(texte("b64"));

@@ -13,6 +13,8 @@ public:
 
     // The value when it is a text; the empty text when it is missing or of another kind.
     [[nodiscard]] std::string_view texte(std::string_view cle) const noexcept;
+    // The value whatever its kind; null when it is missing.
+    [[nodiscard]] nlohmann::json const& valeur(std::string_view cle) const noexcept;
     // "b64" decoded; refuses with "Fichier illisible" when it does not decode.
     [[nodiscard]] std::string octets() const;
 

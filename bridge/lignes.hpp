@@ -18,6 +18,9 @@ Valeur secoursEcrire(Services& s, Arguments const& a);
 Valeur secoursLire(Services& s, Arguments const& a);
 Valeur secoursSupprimer(Services& s, Arguments const& a);
 Valeur secoursMettreDeCote(Services& s, Arguments const& a);
+Calcul secoursFichiersCopier(Services& s, Arguments const& a);
+Calcul secoursFichiersRestaurer(Services& s, Arguments const& a);
+Valeur fichiersPresents(Services& s, Arguments const& a);
 
 Calcul lireTexte(Services& s, Arguments const& a);
 Calcul majVerifier(Services& s, Arguments const& a);

@@ -25,6 +25,10 @@ inline constexpr std::size_t COPIES_GARDEES = 30;
 // Whether a name is a daily copy: donnees-AAAA-MM-JJ.json.
 [[nodiscard]] bool estCopieDuJour(std::string_view nom);
 
+// Where the attached file `id` lives in `dossier`; refuses an identifier that is not a plain
+// name of lower-case letters, digits and dashes ("Identifiant refusé").
+[[nodiscard]] Chemin cheminAttache(Chemin const& dossier, std::string_view id);
+
 // The company's folder of received invoices (not created); refuses a bad company name.
 [[nodiscard]] Chemin dossierFactures(Chemin const& dossierCopies, std::string_view entreprise);
 

@@ -21,12 +21,17 @@ Chemin description(Chemin const& document)
 
 }  // namespace
 
-Chemin Disque::chemin(std::string_view id) const
+Chemin cheminAttache(Chemin const& dossier, std::string_view id)
 {
     // Keeps every identifier a plain name inside the folder, never ending in ".json".
     Curseur c{id};
     if (!(c.minusculesChiffresTirets(1, 80) && c.fin())) throw Refus("Identifiant refusé");
-    return fichiers_ / std::string(id);
+    return dossier / std::string(id);
+}
+
+Chemin Disque::chemin(std::string_view id) const
+{
+    return cheminAttache(fichiers_, id);
 }
 
 void Disque::mettre(std::string_view id, std::string_view octets, std::string_view nom, std::string_view type)
