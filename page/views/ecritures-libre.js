@@ -63,9 +63,9 @@ function ligneSaisie(comptes, ligne) {
     "tr",
     {},
     el("td", {}, l.compte),
-    el("td", {}, l.libelle),
-    el("td", { class: "montant" }, l.debit),
-    el("td", { class: "montant" }, l.credit),
+    el("td", { dataset: { titre: "Libellé" } }, l.libelle),
+    el("td", { class: "montant", dataset: { titre: "Débit" } }, l.debit),
+    el("td", { class: "montant", dataset: { titre: "Crédit" } }, l.credit),
     el("td", {}, l.retirer),
   );
   return l;
@@ -92,8 +92,9 @@ function phraseEquilibre(debit, credit) {
 function tableDesLignes(comptes) {
   const corps = el("tbody");
   const lignes = [];
-  const totalDebit = el("td", { class: "montant", id: "saisie-total-debit" });
-  const totalCredit = el("td", { class: "montant", id: "saisie-total-credit" });
+  // The titles are shown above the amounts when a narrow window stacks each line.
+  const totalDebit = el("td", { class: "montant", id: "saisie-total-debit", dataset: { titre: "Débit" } });
+  const totalCredit = el("td", { class: "montant", id: "saisie-total-credit", dataset: { titre: "Crédit" } });
   const ecart = el("p", { id: "saisie-ecart", role: "status" });
   const recompter = () => {
     let lues;

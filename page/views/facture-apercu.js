@@ -2,9 +2,10 @@
 // drawn by the bundled PDF renderer), with the recognised words laid over them as boxes that
 // can be clicked and lit. When the document cannot be drawn (a HEIC or TIFF image that the web
 // engine does not decode, a PDF the renderer refuses), its words are written on a blank page at
-// their places instead.
+// their places instead. The words are also gone through from the keyboard, in reading order.
 
 import { el, remplacer } from "../core/dom.js";
+import { lignesDeLecture, placeVoisine } from "../logic/parcours-mots.js";
 import { tailleDesMots, tailleReconnue } from "../logic/saisie-facture.js";
 
 // The renderer is a classic script that defines `pdfjsLib`; it is loaded on the first PDF only.
@@ -42,13 +43,29 @@ function cle(page, indice) {
 }
 
 export class Apercu {
-  // surMot(mot) is called when a word box is clicked (mot: a word of mots.aplatir).
-  constructor({ surMot }) {
+  // surMot(mot) is called when a word box is clicked or taken with Enter (mot: a word of
+  // mots.aplatir); surRetour() when Escape leaves the words for the form.
+  constructor({ surMot, surRetour }) {
     this.surMot = surMot;
-    this.element = el("div", { class: "facture-apercu", role: "group", "aria-label": "Aperçu du document" });
+    this.surRetour = surRetour;
+    this.consigne = el(
+      "p",
+      { class: "facture-consigne", id: "facture-consigne-clavier" },
+      "Au clavier : les flèches passent d’un mot à l’autre, Entrée prend le mot dans le champ, Échap revient au champ.",
+    );
+    this.element = el("div", {
+      class: "facture-apercu",
+      role: "group",
+      "aria-label": "Aperçu du document",
+      "aria-describedby": this.consigne.id,
+    });
+    this.element.addEventListener("keydown", (e) => this.touche(e));
     this.pages = [];
     this.boites = new Map();
     this.motsParCle = new Map();
+    this.lignes = [];
+    this.places = new Map();
+    this.courante = null;
     this.adresses = [];
     this.pdf = null;
     this.actives = [];
@@ -101,7 +118,11 @@ export class Apercu {
   }
 
   ajouterPage(visuel) {
-    const calque = el("div", { class: "facture-calque" });
+    const calque = el("div", {
+      class: "facture-calque",
+      role: "group",
+      "aria-label": `Mots reconnus, page ${this.pages.length + 1}`,
+    });
     calque.addEventListener("mousedown", (e) => {
       // The focus stays in the field being corrected.
       if (e.target.classList.contains("facture-mot")) e.preventDefault();
@@ -130,6 +151,14 @@ export class Apercu {
       for (const mot of motsDeLaPage) fragment.append(this.boite(mot, tailles[i]));
       this.pages[i].calque.append(fragment);
     });
+    this.lignes = lignesDeLecture(mots);
+    this.places = new Map(
+      this.lignes.flatMap((ligne, l) => ligne.map((mot, rang) => [cle(mot.page, mot.indice), { ligne: l, rang }])),
+    );
+    // One word at a time is in the tab order: the first, then the last one reached.
+    const premier = this.lignes[0]?.[0];
+    this.courante = premier ? this.boites.get(cle(premier.page, premier.indice)) : null;
+    this.courante?.setAttribute("tabindex", "0");
     return tailles;
   }
 
@@ -164,7 +193,13 @@ export class Apercu {
   // the slant of its top edge.
   boite(mot, taille) {
     const largeur = Math.hypot(mot.dx, mot.dy) || 1;
-    const boite = el("div", { class: "facture-mot", dataset: { mot: cle(mot.page, mot.indice) } });
+    const boite = el("div", {
+      class: "facture-mot",
+      role: "button",
+      tabindex: "-1",
+      "aria-label": mot.t,
+      dataset: { mot: cle(mot.page, mot.indice) },
+    });
     Object.assign(boite.style, {
       left: `${((mot.x - largeur / 2) / taille.largeur) * 100}%`,
       top: `${((mot.y - mot.h / 2) / taille.hauteur) * 100}%`,
@@ -189,6 +224,49 @@ export class Apercu {
     }
     const premiere = this.element.querySelector(".facture-mot.actif");
     if (premiere) this.amenerEnVue(premiere);
+  }
+
+  // The keys of the word layer: the arrows, Home and End move between words, Enter or Space
+  // takes the word into the field, Escape goes back to the field.
+  touche(e) {
+    const boite = e.target.closest?.(".facture-mot");
+    if (!boite || e.altKey || e.ctrlKey || e.metaKey) return;
+    const mot = this.motsParCle.get(boite.dataset.mot);
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      this.surMot(mot);
+      return;
+    }
+    if (e.key === "Escape") {
+      e.preventDefault();
+      this.surRetour?.();
+      return;
+    }
+    const place = placeVoisine(this.lignes, this.places.get(boite.dataset.mot), e.key);
+    if (!place) return;
+    e.preventDefault();
+    const voisin = this.lignes[place.ligne][place.rang];
+    this.focaliser(this.boites.get(cle(voisin.page, voisin.indice)));
+  }
+
+  // Brings the keyboard into the words: on the word referred to ({ page, mot }) when there is
+  // one, else on the last word reached. Returns false when the document has no words.
+  allerAuMot(reference) {
+    const boite = (reference && this.boites.get(cle(reference.page, reference.mot))) ?? this.courante;
+    if (!boite) return false;
+    this.focaliser(boite);
+    return true;
+  }
+
+  focaliser(boite) {
+    this.courante?.setAttribute("tabindex", "-1");
+    boite.setAttribute("tabindex", "0");
+    this.courante = boite;
+    boite.focus({ preventScroll: true });
+    this.amenerEnVue(boite);
+    // Coming from a field lower down the page, the preview itself may be out of the window.
+    const { top, bottom } = boite.getBoundingClientRect();
+    if (top < 0 || bottom > window.innerHeight) boite.scrollIntoView({ block: "nearest" });
   }
 
   // Scrolls the preview only, never the page: on a narrow window the field stays where it is.

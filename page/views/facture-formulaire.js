@@ -1,7 +1,7 @@
 // The form of a received invoice, filled from the reading of the document. It keeps, for each
 // field, the words its value came from, tells which field is active (focused or under the
 // pointer) so that the preview lights its words, and takes a clicked word into the field last
-// focused.
+// focused. Ctrl+Down in a field brings the keyboard to the preview's words.
 
 import { champ, el, erreurPres } from "../core/dom.js";
 import { ajouter, lireMontant, sommer } from "../logic/argent.js";
@@ -37,10 +37,12 @@ function aideDe(lu, cleChamp) {
 export class Formulaire {
   // lu: the reading (with memory applied); mots: the document's words; entreprise: the current
   // company; fiche: what memory knows of the supplier, or null; surActif(): the active field or
-  // the sources changed.
-  constructor({ lu, mots, entreprise, fiche, surActif }) {
+  // the sources changed; versApercu(ancre): the keyboard goes to the preview's words, on the word
+  // the field came from ({ page, mot }) or null.
+  constructor({ lu, mots, entreprise, fiche, surActif, versApercu }) {
     this.mots = mots;
     this.surActif = surActif;
+    this.versApercu = versApercu;
     this.sources = new Map();
     this.champs = new Map();
     this.focalise = null;
@@ -151,6 +153,13 @@ export class Formulaire {
       this.survole = null;
       this.surActif();
     });
+    this.element.addEventListener("keydown", (e) => {
+      if (!e.ctrlKey || e.altKey || e.shiftKey || e.key !== "ArrowDown") return;
+      const cleChamp = this.cleDe(e.target);
+      if (cleChamp === null || e.target.tagName !== "INPUT") return;
+      e.preventDefault();
+      this.versApercu?.(this.sources.get(cleChamp)?.ancre ?? null);
+    });
     this.element.addEventListener("input", () => this.montrerTotaux());
     this.montrerTotaux();
   }
@@ -164,6 +173,7 @@ export class Formulaire {
       name: cleChamp,
       type: "text",
       value: formaterValeur(sorte, lu?.valeur),
+      "aria-keyshortcuts": "Control+ArrowDown",
       ...proprietes,
     });
     // "list" is a read-only property: only the attribute ties the field to its suggestions.
@@ -280,13 +290,18 @@ export class Formulaire {
     return ancres;
   }
 
+  // Gives the focus back to the field last focused, or to the first one.
+  revenir() {
+    (this.champs.get(this.dernier) ?? this.champs.values().next().value)?.focus();
+  }
+
   // Puts the value that the clicked word's piece of text holds into the field last focused.
   // Returns a sentence telling what happened.
   prendreMot(mot) {
     const cleChamp = this.dernier;
     const entree = cleChamp ? this.champs.get(cleChamp) : null;
     if (!entree || entree.tagName !== "INPUT") {
-      return "Cliquez d’abord dans un champ du formulaire, puis sur le texte de la facture qui lui revient.";
+      return "Choisissez d’abord un champ du formulaire, puis le texte de la facture qui lui revient.";
     }
     const sorte = sorteDuChamp(cleChamp);
     const groupe = groupeDe(this.mots, mot);

@@ -54,7 +54,14 @@ function preparer(s, entreprise, taillesAffichees, surValider) {
   const { pages: pieces, origines } = regrouper(s.pages);
   const lu = appliquerMemoire(versMotsDOrigine(extraireFacture(pieces), origines), reconnu, s.mots, s.tailles);
   const surligner = () => s.apercu.surligner(s.formulaire.referencesParChamp(), s.formulaire.actif());
-  s.formulaire = new Formulaire({ lu, mots: s.mots, entreprise, fiche: reconnu?.fiche ?? null, surActif: surligner });
+  s.formulaire = new Formulaire({
+    lu,
+    mots: s.mots,
+    entreprise,
+    fiche: reconnu?.fiche ?? null,
+    surActif: surligner,
+    versApercu: (ancre) => s.apercu.allerAuMot(ancre),
+  });
   s.aide = el("p", { class: "facture-aide", id: "facture-aide-apercu", "aria-live": "polite" });
   s.valider = el("button", { type: "button", id: "facture-valider" }, "Enregistrer l’achat");
   s.valider.addEventListener("click", () => action(s.valider, () => surValider(s)));
@@ -78,7 +85,7 @@ function phraseApresLecture(s) {
     : el(
         "p",
         {},
-        "Vérifiez les valeurs lues. Pour en corriger une, cliquez dans son champ puis sur le bon texte de l’aperçu.",
+        "Vérifiez les valeurs lues. Pour en corriger une, cliquez dans son champ puis sur le bon texte de l’aperçu ; au clavier, Ctrl+↓ depuis le champ mène aux mots de l’aperçu.",
       );
 }
 
@@ -132,12 +139,13 @@ export function afficher(conteneur, { etat, naviguer }) {
     );
     const apercu = new Apercu({
       surMot: (mot) => session?.formulaire && annoncerAupres(session.formulaire.prendreMot(mot)),
+      surRetour: () => session?.formulaire?.revenir(),
     });
     try {
       const [b64, octets] = await Promise.all([versBase64(fichier), fichier.arrayBuffer()]);
       const empreinte = await empreinteSha256(octets);
       if (!encore()) return;
-      const gauche = el("div", { class: "facture-gauche" }, apercu.element);
+      const gauche = el("div", { class: "facture-gauche" }, apercu.element, apercu.consigne);
       remplacer(travail, el("div", { class: "facture-colonnes" }, gauche));
       const [pages, taillesAffichees] = await Promise.all([
         appeler("lireTexte", { b64, type }),
