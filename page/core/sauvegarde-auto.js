@@ -3,12 +3,25 @@
 // oldest automatic backups. It never runs twice at once and never disturbs the user: a failure
 // is kept here and shown by the backups view.
 //
+// The documents attached to the data go with them, copied only when they changed. Data with no
+// company (a fresh installation) are never backed up, and a backup of the day that holds more
+// than the data here is left in place until the user says otherwise.
+//
 // A folder found not ready (a key unplugged, a write-protected disk) is not checked again at each
 // save, only once something may have changed: the folder chosen again, another day, or a few
 // minutes gone by, so that a key plugged back in is noticed.
 
 import { ecrireDonnees } from "../logic/donnees.js";
-import { automatiquesASupprimer, nomAutomatique } from "../logic/secours.js";
+import {
+  automatiquesASupprimer,
+  decisionSauvegarde,
+  documentsASauvegarder,
+  mesurerDonnees,
+  nomAutomatique,
+  nomsDocuments,
+  noterEmpreintes,
+  plusRiche,
+} from "../logic/secours.js";
 import { appeler } from "./pont.js";
 import { dateLocaleIso } from "../logic/dates.js";
 
@@ -17,6 +30,9 @@ const ATTENTE_DOSSIER_MS = 10 * 60 * 1000;
 let enCours = null;
 let derniereErreur = null;
 let derniereReussite = null;
+// The day's backup left in place because it holds more than the data here: { nom, existant,
+// actuel, jour }, until the user replaces it, the data grow past it, or the day changes.
+let refusee = null;
 const abonnes = new Set();
 // Each new look at the folder counts; `pasPret` = { moment, choix } of the last check that found
 // the folder not ready, null when it was ready or has not been checked.
@@ -27,9 +43,11 @@ function prevenir() {
   for (const abonne of abonnes) abonne();
 }
 
-// { enCours, erreur: { message, moment } | null, reussite: { nom, moment } | null }
+// { enCours, erreur: { message, moment } | null, reussite: { nom, moment, fichiers? } | null,
+//   refusee: { nom, existant, actuel } | null }; `fichiers`: { copies, deja, manquants, abimes },
+// the last two as document names.
 export function etatSauvegardeAuto() {
-  return { enCours: enCours !== null, erreur: derniereErreur, reussite: derniereReussite };
+  return { enCours: enCours !== null, erreur: derniereErreur, reussite: derniereReussite, refusee };
 }
 
 export function abonnerSauvegardeAuto(rappel) {
@@ -41,6 +59,8 @@ export function abonnerSauvegardeAuto(rappel) {
 // at the next chance, even by a backup under way that found it not ready.
 export function revoirDossier() {
   choix += 1;
+  // Another folder may hold another backup of the day.
+  refusee = null;
 }
 
 function faiteAujourdhui(etat, maintenant) {
@@ -61,19 +81,53 @@ async function dossierPret(maintenant) {
   return pret;
 }
 
-async function elaguer(etat) {
-  const liste = await appeler("secoursLister");
+async function elaguer(etat, liste = null) {
+  liste ??= await appeler("secoursLister");
   for (const ancien of automatiquesASupprimer(liste, etat.doc.reglages?.sauvegardesGardees)) {
     await appeler("secoursSupprimer", { nom: ancien });
   }
 }
 
-// Writes today's backup and trims the old ones; false when the folder is not ready.
-async function sauvegarder(etat, maintenant) {
+// The backup of that name already in the chosen folder, as text; null when there is none.
+async function existante(liste, nom) {
+  if (!liste.some((e) => e.nom === nom && e.origine === "dossier")) return null;
+  return appeler("secoursLire", { nom, origine: "dossier" });
+}
+
+// Copies the attached documents after the data, only those that changed, and learns the
+// fingerprints of those that had none.
+async function sauvegarderDocuments(etat) {
+  const documents = documentsASauvegarder(etat.doc);
+  if (documents.length === 0) return { copies: 0, deja: 0, manquants: [], abimes: [] };
+  const bilan = await appeler("secoursFichiersCopier", { documents });
+  if (documentsASauvegarder(etat.doc).some((d) => !d.empreinte && bilan.empreintes?.[d.id])) {
+    await etat.modifier((doc) => void noterEmpreintes(doc, bilan.empreintes)).catch(() => {});
+  }
+  return {
+    copies: bilan.copies,
+    deja: bilan.deja,
+    manquants: nomsDocuments(etat.doc, bilan.manquants),
+    abimes: nomsDocuments(etat.doc, bilan.abimes),
+  };
+}
+
+// Writes today's backup with its documents and trims the old ones; false when the folder is not
+// ready. Data with no company are not backed up, and a richer backup of the day is left in place
+// unless `forcer`.
+async function sauvegarder(etat, maintenant, { forcer = false } = {}) {
+  if (decisionSauvegarde(etat.doc, null).raison === "vide") return true;
   if (!(await dossierPret(maintenant))) return false;
   const nom = nomAutomatique(maintenant);
+  const liste = await appeler("secoursLister");
+  const decision = decisionSauvegarde(etat.doc, await existante(liste, nom), { forcer });
+  if (!decision.ecrire) {
+    refusee = { nom, existant: decision.existant, actuel: decision.actuel, jour: dateLocaleIso(maintenant) };
+    return true;
+  }
+  refusee = null;
   await appeler("secoursEcrire", { nom, texte: ecrireDonnees(etat.doc) });
-  derniereReussite = { nom, moment: maintenant };
+  const fichiers = await sauvegarderDocuments(etat);
+  derniereReussite = { nom, moment: maintenant, fichiers };
   // A failure to save the date is already shown in the footer; the backup itself is written.
   await etat
     .modifier((doc) => {
@@ -81,8 +135,18 @@ async function sauvegarder(etat, maintenant) {
       doc.reglages.derniereSauvegarde = dateLocaleIso(maintenant);
     })
     .catch(() => {});
-  await elaguer(etat);
+  await elaguer(etat, liste.some((e) => e.nom === nom) ? liste : [...liste, { nom, origine: "dossier" }]);
   return true;
+}
+
+// A backup of the day left in place is weighed again only when the data have grown past it or
+// the day has changed, not at every save.
+function refuseeToujours(etat, maintenant) {
+  return (
+    refusee !== null &&
+    refusee.jour === dateLocaleIso(maintenant) &&
+    plusRiche(refusee.existant, mesurerDonnees(etat.doc))
+  );
 }
 
 // Runs one piece of work at a time; an earlier failure stays on show until a piece of work has
@@ -106,9 +170,35 @@ function exclusif(travail) {
 export function sauvegarderSiBesoin(etat, maintenant = new Date()) {
   if (enCours) return enCours;
   // Data that could not be read are never backed up over a good copy.
-  if (!etat || etat.verrou || faiteAujourdhui(etat, maintenant) || attendreLeDossier(maintenant))
+  if (
+    !etat ||
+    etat.verrou ||
+    faiteAujourdhui(etat, maintenant) ||
+    attendreLeDossier(maintenant) ||
+    refuseeToujours(etat, maintenant)
+  )
     return Promise.resolve();
   return exclusif(() => sauvegarder(etat, maintenant));
+}
+
+// The day's backup written now with the data as they are, documents included, replacing a
+// richer one: the user asked for it (or restored these data). Rejects with the failure's
+// sentence, which also stays on show like the automatic backup's.
+export async function sauvegarderMaintenant(etat, maintenant = new Date()) {
+  if (etat.verrou) throw new Error(`${etat.verrou} Restaurez une sauvegarde pour continuer.`);
+  if (decisionSauvegarde(etat.doc, null).raison === "vide") {
+    throw new Error("Il n’y a encore aucun dossier à sauvegarder.");
+  }
+  while (enCours) await enCours;
+  revoirDossier();
+  let pret = true;
+  await exclusif(async () => {
+    pret = await sauvegarder(etat, maintenant, { forcer: true });
+    return pret;
+  });
+  if (derniereErreur !== null) throw new Error(derniereErreur.message);
+  if (!pret) throw new Error("Dossier de sauvegarde indisponible");
+  return derniereReussite;
 }
 
 // Deletes the automatic backups beyond the number to keep, now (after a change of that number),

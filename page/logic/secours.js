@@ -210,3 +210,79 @@ export function preparerRestauration(restaure, courant) {
     },
   };
 }
+
+// How much a document holds: { entreprises, ecritures }. Works on the raw JSON of any version, so
+// that a backup written by another version of the page is weighed too; anything unreadable holds
+// nothing.
+export function mesurerDonnees(doc) {
+  if (doc === null || typeof doc !== "object") return { entreprises: 0, ecritures: 0 };
+  const entreprises = Array.isArray(doc.entreprises) ? doc.entreprises : doc.societe ? [doc] : [];
+  const ecritures = entreprises.reduce((n, e) => n + (Array.isArray(e?.ecritures) ? e.ecritures.length : 0), 0);
+  return { entreprises: entreprises.length, ecritures };
+}
+
+// Whether data measured `ancien` hold more than `actuel`: more companies or more entries.
+export function plusRiche(ancien, actuel) {
+  return ancien.entreprises > actuel.entreprises || ancien.ecritures > actuel.ecritures;
+}
+
+function lireBrut(texte) {
+  try {
+    return JSON.parse(texte);
+  } catch {
+    return null;
+  }
+}
+
+// Whether the automatic backup of `doc` may be written where a backup of text `existant` (null
+// when there is none) already is. A document with no company is never backed up: it is what a
+// fresh installation holds. A backup holding more companies or more entries is replaced only on
+// the user's say (`forcer`). Returns { ecrire: true } or { ecrire: false, raison: "vide" } or
+// { ecrire: false, raison: "plus-riche", existant, actuel } (both as measured).
+export function decisionSauvegarde(doc, existant, { forcer = false } = {}) {
+  const actuel = mesurerDonnees(doc);
+  if (actuel.entreprises === 0) return { ecrire: false, raison: "vide" };
+  if (forcer || existant === null || existant === undefined) return { ecrire: true };
+  const ancien = mesurerDonnees(lireBrut(existant));
+  if (plusRiche(ancien, actuel)) {
+    return { ecrire: false, raison: "plus-riche", existant: ancien, actuel };
+  }
+  return { ecrire: true };
+}
+
+// The attached documents of every company, once each, as the native copy wants them:
+// [{ id, empreinte? }].
+export function documentsASauvegarder(doc) {
+  const vus = new Map();
+  for (const entreprise of doc.entreprises ?? []) {
+    for (const d of entreprise.documents ?? []) {
+      if (typeof d?.id !== "string" || vus.has(d.id)) continue;
+      vus.set(d.id, d.empreinte ? { id: d.id, empreinte: d.empreinte } : { id: d.id });
+    }
+  }
+  return [...vus.values()];
+}
+
+// Records the fingerprints the native copy computed ({ id: sha256 }) on the documents that had
+// none; returns how many were recorded.
+export function noterEmpreintes(doc, empreintes) {
+  let notees = 0;
+  for (const entreprise of doc.entreprises ?? []) {
+    for (const d of entreprise.documents ?? []) {
+      const empreinte = empreintes?.[d.id];
+      if (d.empreinte || typeof empreinte !== "string" || !/^[0-9a-f]{64}$/.test(empreinte)) continue;
+      d.empreinte = empreinte;
+      notees += 1;
+    }
+  }
+  return notees;
+}
+
+// The names of the documents of those ids, in the order of the ids; an unknown id stands as is.
+export function nomsDocuments(doc, ids) {
+  const noms = new Map();
+  for (const entreprise of doc.entreprises ?? []) {
+    for (const d of entreprise.documents ?? []) if (!noms.has(d.id)) noms.set(d.id, d.nom || d.id);
+  }
+  return (ids ?? []).map((id) => noms.get(id) ?? id);
+}

@@ -2,7 +2,13 @@
 // document, and the documents that support no entry. Each list opens on request.
 
 import { el, remplacer } from "../core/dom.js";
-import { documentsSansEcriture, ecrituresSansDocument, libelleEcriture, montantEcriture } from "../logic/completude.js";
+import {
+  documentsSansEcriture,
+  documentsSansFichier,
+  ecrituresSansDocument,
+  libelleEcriture,
+  montantEcriture,
+} from "../logic/completude.js";
 import { NATURES } from "../logic/ecritures.js";
 import { afficherDate, formaterEntier, formaterMontant } from "../logic/formats.js";
 import { remplirParTranches } from "./documents-liste.js";
@@ -55,21 +61,48 @@ function tableSansEcriture(documents, voir) {
   });
 }
 
+function tableSansFichier(documents) {
+  const entetes = [entete("Document"), entete("Ajouté le")];
+  return tableParTranches(entetes, documents, (doc) =>
+    el("tr", {}, el("td", {}, doc.nom || "(sans nom)"), el("td", {}, afficherDate(doc.ajout))),
+  );
+}
+
+// Documents recorded in the data whose file is gone from this computer: said first, since the
+// entries they support are then justified on paper only.
+function avertissementSansFichier(sansFichier) {
+  if (sansFichier.length === 0) return null;
+  return [
+    el(
+      "p",
+      { class: "erreur", id: "documents-fichiers-manquants-phrase" },
+      "Le fichier de certains documents manque sur cet ordinateur : restaurez une sauvegarde qui les contient, " +
+        "ou ajoutez-les de nouveau.",
+    ),
+    repli("documents-sans-fichier", `Documents dont le fichier manque : ${formaterEntier(sansFichier.length)}`, () =>
+      tableSansFichier(sansFichier),
+    ),
+  ];
+}
+
 const PHRASE_EN_ORDRE =
   "Tout est en ordre : chaque achat, vente ou dépense a son justificatif, et chaque document justifie une écriture.";
 
-// `vue` gives `entreprise()` and `voir(bouton, doc)`.
+// `vue` gives `entreprise()`, `voir(bouton, doc)` and `presents`, the set of ids whose file is on
+// this computer (null until known).
 export function dessinerCompletude(zone, vue) {
   const sansDocument = ecrituresSansDocument(vue.entreprise());
   const sansEcriture = documentsSansEcriture(vue.entreprise());
+  const sansFichier = vue.presents ? documentsSansFichier(vue.entreprise(), vue.presents) : [];
   const titre = el("h2", { id: "documents-titre-completude" }, "Pièces manquantes");
-  if (sansDocument.length === 0 && sansEcriture.length === 0) {
+  if (sansDocument.length === 0 && sansEcriture.length === 0 && sansFichier.length === 0) {
     remplacer(zone, titre, el("p", { class: "succes" }, PHRASE_EN_ORDRE));
     return;
   }
   remplacer(
     zone,
     titre,
+    avertissementSansFichier(sansFichier),
     el("p", {}, "Les achats, ventes et dépenses, validés ou en brouillon, doivent avoir leur justificatif."),
     sansDocument.length === 0
       ? el("p", { class: "succes" }, "Chaque achat, vente ou dépense a son justificatif.")

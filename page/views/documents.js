@@ -78,9 +78,22 @@ function ouvrirDemande(vue, parametres) {
   else if (parametres?.document) vue.dire("Ce document n’est pas dans ce dossier.", "erreur");
 }
 
+// Which documents still have their file here, asked once the view is up; the missing pieces are
+// drawn again with the answer. A failed question leaves the check to the documents' own opening.
+async function verifierFichiers(vue) {
+  const ids = (vue.entreprise().documents ?? []).map((d) => d.id);
+  if (ids.length === 0) return;
+  try {
+    vue.presents = new Set(await appeler("fichiersPresents", { ids }));
+  } catch {
+    return;
+  }
+  if (vue.actif) vue.dessiner();
+}
+
 export function afficher(conteneur, { etat, parametres }) {
   const { message, dire } = ligneMessage();
-  const vue = { etat, actif: true, parDocument: new Map(), dire, entreprise: () => etat.entreprise() };
+  const vue = { etat, actif: true, parDocument: new Map(), presents: null, dire, entreprise: () => etat.entreprise() };
   vue.zoneListe = el("section", { id: "documents-liste-section", "aria-labelledby": "documents-titre-liste" });
   const zoneCompletude = el("section", { id: "documents-completude", "aria-labelledby": "documents-titre-completude" });
   vue.apercu = creerApercu(vue);
@@ -103,6 +116,7 @@ export function afficher(conteneur, { etat, parametres }) {
   );
   vue.dessiner();
   ouvrirDemande(vue, parametres);
+  verifierFichiers(vue);
 
   return () => {
     vue.actif = false;

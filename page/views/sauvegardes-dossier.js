@@ -3,11 +3,15 @@
 
 import { action, annoncer, el, remplacer } from "../core/dom.js";
 import { appeler } from "../core/pont.js";
-import { etatSauvegardeAuto, revoirDossier, sauvegarderSiBesoin } from "../core/sauvegarde-auto.js";
+import {
+  etatSauvegardeAuto,
+  revoirDossier,
+  sauvegarderMaintenant as sauvegarderDuJour,
+  sauvegarderSiBesoin,
+} from "../core/sauvegarde-auto.js";
 import { dateLocaleIso } from "../logic/dates.js";
-import { ecrireDonnees } from "../logic/donnees.js";
-import { motsSauvegardeAuto, phraseEnregistree, texteBoutonChoisir } from "../logic/sauvegardes.js";
-import { etatEnMots, nomAutomatique } from "../logic/secours.js";
+import { BOUTON_REMPLACER, motsSauvegardeAuto, phraseEnregistree, texteBoutonChoisir } from "../logic/sauvegardes.js";
+import { etatEnMots } from "../logic/secours.js";
 
 function boutonChoisir(vue) {
   const bouton = el(
@@ -30,20 +34,10 @@ function boutonChoisir(vue) {
 }
 
 // The native side writes only its own names: a backup made now is today's backup, written again
-// with the data as they are now.
+// with the data as they are now, with their documents.
 async function sauvegarderMaintenant(vue) {
-  const { etat } = vue;
   vue.dire("");
-  if (etat.verrou) throw new Error(`${etat.verrou} Restaurez une sauvegarde pour continuer.`);
-  const nom = nomAutomatique(new Date());
-  await appeler("secoursEcrire", { nom, texte: ecrireDonnees(etat.doc) });
-  if (etat.doc.reglages.derniereSauvegarde !== dateLocaleIso(new Date())) {
-    etat
-      .modifier((doc) => {
-        doc.reglages.derniereSauvegarde = dateLocaleIso(new Date());
-      })
-      .catch(() => {});
-  }
+  const { nom } = await sauvegarderDuJour(vue.etat);
   vue.dire(phraseEnregistree(nom, vue.nomDossier));
   await vue.rafraichirListe();
 }
@@ -83,9 +77,15 @@ export function creerDossier(vue) {
     choisir.textContent = texteBoutonChoisir(rapport?.choisi);
   }
 
+  // A day's backup left in place gets its button to replace it anyway.
   function dessinerAuto() {
-    const lignes = motsSauvegardeAuto(etatSauvegardeAuto());
-    remplacer(zoneAuto, ...lignes.map(({ classe, texte }) => el("p", { class: classe }, texte)));
+    const etatAuto = etatSauvegardeAuto();
+    const lignes = motsSauvegardeAuto(etatAuto);
+    const remplacerQuandMeme = etatAuto.refusee
+      ? el("button", { type: "button", id: "sauvegardes-remplacer", class: "secondaire" }, BOUTON_REMPLACER)
+      : null;
+    remplacerQuandMeme?.addEventListener("click", () => action(remplacerQuandMeme, () => sauvegarderMaintenant(vue)));
+    remplacer(zoneAuto, ...lignes.map(({ classe, texte }) => el("p", { class: classe }, texte)), remplacerQuandMeme);
   }
 
   return { section, rafraichirEtat, dessinerAuto };

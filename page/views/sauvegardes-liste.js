@@ -4,14 +4,54 @@
 import { confirmer } from "../core/confirmer.js";
 import { action, annoncer, el, remplacer } from "../core/dom.js";
 import { appeler } from "../core/pont.js";
-import { precisionSauvegarde, texteRestauration, texteSuppressionSauvegarde } from "../logic/sauvegardes.js";
+import { sauvegarderMaintenant } from "../core/sauvegarde-auto.js";
 import {
+  phrasesDocumentsRestaures,
+  precisionSauvegarde,
+  texteRestauration,
+  texteSuppressionSauvegarde,
+} from "../logic/sauvegardes.js";
+import {
+  documentsASauvegarder,
   lireSauvegarde,
   nomAvantRestauration,
+  nomsDocuments,
   preparerRestauration,
   resumerDonnees,
   trierSauvegardes,
 } from "../logic/secours.js";
+
+// Brings back from the backup folder the restored data's documents missing here, then writes the
+// day's backup again from the restored data; returns the sentences to add to the restore's, and
+// whether all went well.
+async function apresRestauration(etat) {
+  const phrases = [];
+  let complet = true;
+  const documents = documentsASauvegarder(etat.doc);
+  if (documents.length > 0) {
+    try {
+      const bilan = await appeler("secoursFichiersRestaurer", { documents });
+      complet = bilan.manquants.length === 0 && bilan.abimes.length === 0;
+      phrases.push(
+        ...phrasesDocumentsRestaures({
+          restaures: bilan.restaures,
+          manquants: nomsDocuments(etat.doc, bilan.manquants),
+          abimes: nomsDocuments(etat.doc, bilan.abimes),
+        }),
+      );
+    } catch (e) {
+      complet = false;
+      phrases.push(`Les documents joints n’ont pas pu être rétablis : ${e.message}`);
+    }
+  }
+  try {
+    await sauvegarderMaintenant(etat);
+  } catch (e) {
+    complet = false;
+    phrases.push(`La sauvegarde du jour n’a pas pu être refaite : ${e.message}`);
+  }
+  return { phrases, complet };
+}
 
 async function restaurer(vue, bouton, d) {
   vue.dire("");
@@ -33,7 +73,8 @@ async function restaurer(vue, bouton, d) {
   vue.dire(miseDeCote, "info");
   try {
     await vue.etat.remplacer(preparerRestauration(restaure, vue.etat.doc));
-    vue.dire(`Sauvegarde restaurée : ${d.libelle}. ${miseDeCote}`);
+    const { phrases, complet } = await apresRestauration(vue.etat);
+    vue.dire([`Sauvegarde restaurée : ${d.libelle}.`, ...phrases, miseDeCote].join(" "), complet ? "succes" : "erreur");
     annoncer("Sauvegarde restaurée.");
   } catch (e) {
     vue.dire(`${miseDeCote} Les données restaurées ne sont pas encore enregistrées : ${e.message}`, "erreur");

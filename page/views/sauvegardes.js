@@ -7,10 +7,13 @@ import { abonnerSauvegardeAuto, etatSauvegardeAuto } from "../core/sauvegarde-au
 import { creerDossier } from "./sauvegardes-dossier.js";
 import { sectionGardees } from "./sauvegardes-gardees.js";
 import { creerListe } from "./sauvegardes-liste.js";
+import { texteIntroduction } from "../logic/sauvegardes.js";
 
-const INTRODUCTION =
-  "Chaque jour, une sauvegarde automatique de toutes vos données est faite dans le dossier que vous choisissez, " +
-  "de préférence sur une clé USB ou un disque à part : ainsi, une panne de cet ordinateur ne fait rien perdre.";
+// The promise that nothing is lost holds only while the last backup took every document.
+function dessinerIntroduction(zone) {
+  const fichiers = etatSauvegardeAuto().reussite?.fichiers;
+  zone.textContent = texteIntroduction(fichiers?.manquants.length > 0 || fichiers?.abimes.length > 0);
+}
 
 // The reply for a section, or nothing when the view has gone or the question failed, the failure
 // then shown in the section.
@@ -25,11 +28,12 @@ async function demander(vue, op, zone) {
 }
 
 // When an automatic backup ends, the state and the list are read again.
-function suivreSauvegardeAuto(vue, dossier) {
+function suivreSauvegardeAuto(vue, dossier, introduction) {
   let etaitEnCours = etatSauvegardeAuto().enCours;
   return abonnerSauvegardeAuto(() => {
     if (!vue.actif) return;
     dossier.dessinerAuto();
+    dessinerIntroduction(introduction);
     const enCours = etatSauvegardeAuto().enCours;
     if (etaitEnCours && !enCours) vue.rafraichir();
     etaitEnCours = enCours;
@@ -44,9 +48,11 @@ export function afficher(conteneur, { etat }) {
   const liste = creerListe(vue);
   vue.rafraichir = () => Promise.all([dossier.rafraichirEtat(), vue.rafraichirListe()]);
 
-  remplacer(conteneur, el("h1", {}, "Sauvegardes"), el("p", {}, INTRODUCTION), dossier.section, gardees, liste);
+  const introduction = el("p", { id: "sauvegardes-introduction" });
+  dessinerIntroduction(introduction);
+  remplacer(conteneur, el("h1", {}, "Sauvegardes"), introduction, dossier.section, gardees, liste);
 
-  const desabonner = suivreSauvegardeAuto(vue, dossier);
+  const desabonner = suivreSauvegardeAuto(vue, dossier, introduction);
   vue.dire("");
   dossier.dessinerAuto();
   vue.rafraichir();

@@ -2,6 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   documentsSansEcriture,
+  documentsSansFichier,
   ecrituresParDocument,
   ecrituresSansDocument,
   libelleEcriture,
@@ -98,4 +99,11 @@ describe("naming an entry", () => {
 test("an entry's amount is the total of its debits", () => {
   assert.equal(montantEcriture({ lignes: [{ debit: 1000 }, { debit: 200 }, { credit: 1200 }] }), 1200);
   assert.equal(montantEcriture({}), 0);
+});
+
+test("documents whose file is not on this computer are found, in their order", () => {
+  const e = { documents: [{ id: "a" }, { id: "b" }, { id: "c" }] };
+  assert.deepEqual(documentsSansFichier(e, new Set(["b"])), [{ id: "a" }, { id: "c" }]);
+  assert.deepEqual(documentsSansFichier(e, new Set(["a", "b", "c"])), []);
+  assert.deepEqual(documentsSansFichier({}, new Set()), []);
 });

@@ -15,6 +15,8 @@ const natif = {
   appels: [],
   enregistre: [],
   echouer: new Map(),
+  copies: [],
+  manquants: new Set(),
   enVol: 0,
   plusEnVol: 0,
   async repondre({ op, ...a }) {
@@ -38,6 +40,18 @@ const natif = {
         return { possible: true, choisi: true, pret: this.pret, perdu: !this.pret, nom: "Cle" };
       case "secoursLister":
         return [...this.dossier.keys()].map((nom) => ({ nom, origine: "dossier" }));
+      case "secoursLire":
+        if (!this.dossier.has(a.nom)) throw new Error(`Le fichier « ${a.nom} » n’existe pas.`);
+        return this.dossier.get(a.nom);
+      case "secoursFichiersCopier":
+        this.copies.push(a.documents);
+        return {
+          copies: a.documents.length,
+          deja: 0,
+          manquants: a.documents.filter((d) => this.manquants.has(d.id)).map((d) => d.id),
+          abimes: [],
+          empreintes: Object.fromEntries(a.documents.map((d) => [d.id, d.empreinte ?? "e".repeat(64)])),
+        };
       case "secoursEcrire":
         if (!A_NOUS.test(a.nom)) throw new Error("Nom refusé");
         if (!this.pret) throw new Error("Dossier de sauvegarde indisponible");
@@ -63,9 +77,21 @@ const MAINTENANT = new Date(2030, 5, 14, 10, 0);
 const aujourdhui = dateLocaleIso(MAINTENANT);
 const nomDuJour = nomAutomatique(MAINTENANT);
 
-function nouvelEtat(reglages = {}) {
+// A company with `ecritures` entries, as any document worth a backup holds.
+function entreprise(ecritures = 1, documents = []) {
+  return {
+    id: "e1",
+    nom: "Atelier",
+    ecritures: Array.from({ length: ecritures }, (_, i) => ({ id: `x${i}`, nature: "libre", lignes: [] })),
+    documents,
+  };
+}
+
+function nouvelEtat(reglages = {}, entreprises = [entreprise()]) {
   const doc = documentVide();
   Object.assign(doc.reglages, reglages);
+  doc.entreprises = entreprises;
+  doc.courante = entreprises[0]?.id ?? "";
   return new Etat(doc, () => {});
 }
 
@@ -79,6 +105,8 @@ beforeEach(() => {
   natif.appels = [];
   natif.enregistre = [];
   natif.echouer = new Map();
+  natif.copies = [];
+  natif.manquants = new Set();
   natif.plusEnVol = 0;
   // Forgets a folder found not ready by an earlier test.
   auto.revoirDossier();
@@ -89,7 +117,7 @@ describe("the daily automatic backup", () => {
     const etat = nouvelEtat({ derniereSauvegarde: "2020-01-01" });
     await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
-    assert.equal(JSON.parse(natif.dossier.get(nomDuJour)).version, 3);
+    assert.equal(JSON.parse(natif.dossier.get(nomDuJour)).version, 4);
     assert.equal(etat.doc.reglages.derniereSauvegarde, aujourdhui);
     assert.equal(JSON.parse(natif.enregistre.at(-1)).reglages.derniereSauvegarde, aujourdhui, "the day is saved");
     natif.appels = [];
@@ -260,6 +288,7 @@ describe("data that could not be read", () => {
   test("are replaced by a restored backup, which is then saved and backed up as usual", async () => {
     const etat = verrouille();
     const restaure = documentVide();
+    restaure.entreprises = [entreprise()];
     restaure.courante = "e1";
     await etat.remplacer(restaure);
     assert.equal(JSON.parse(natif.enregistre.at(-1)).courante, "e1");
@@ -269,5 +298,93 @@ describe("data that could not be read", () => {
     assert.equal(JSON.parse(etat.texteActuel()).courante, "e2");
     await auto.sauvegarderSiBesoin(etat, MAINTENANT);
     assert.deepEqual([...natif.dossier.keys()], [nomDuJour]);
+  });
+});
+
+describe("what the daily backup never writes over", () => {
+  const riche = (entreprises, ecritures) => {
+    const doc = documentVide();
+    doc.entreprises = Array.from({ length: entreprises }, (_, i) => ({
+      ...entreprise(i === 0 ? ecritures : 0),
+      id: `e${i}`,
+    }));
+    return JSON.stringify(doc);
+  };
+
+  test("data with no company, as a fresh installation holds, are never backed up", async () => {
+    natif.dossier.set(nomDuJour, riche(1, 40));
+    const etat = nouvelEtat({}, []);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
+    assert.deepEqual(natif.appels, []);
+    assert.equal(natif.dossier.get(nomDuJour), riche(1, 40));
+    await assert.rejects(auto.sauvegarderMaintenant(etat, MAINTENANT), /aucun dossier à sauvegarder/);
+  });
+
+  const cas = [
+    { quoi: "more entries", existant: riche(1, 40), ecrit: false },
+    { quoi: "more companies", existant: riche(2, 0), ecrit: false },
+    { quoi: "as much", existant: riche(1, 3), ecrit: true },
+    { quoi: "less", existant: riche(1, 2), ecrit: true },
+    { quoi: "an unreadable text", existant: "{ pas du JSON", ecrit: true },
+  ];
+  for (const { quoi, existant, ecrit } of cas) {
+    test(`the day's backup holding ${quoi} is ${ecrit ? "replaced" : "left in place"}`, async () => {
+      natif.dossier.set(nomDuJour, existant);
+      const etat = nouvelEtat({}, [entreprise(3)]);
+      await auto.sauvegarderSiBesoin(etat, MAINTENANT);
+      assert.equal(natif.dossier.get(nomDuJour) !== existant, ecrit);
+      assert.equal(etat.doc.reglages.derniereSauvegarde === aujourdhui, ecrit);
+      assert.equal(auto.etatSauvegardeAuto().refusee === null, ecrit);
+    });
+  }
+
+  test("a richer backup left in place is read once, replaced on request, and the refusal then clears", async () => {
+    natif.dossier.set(nomDuJour, riche(1, 40));
+    const etat = nouvelEtat({}, [entreprise(3)]);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
+    const { refusee } = auto.etatSauvegardeAuto();
+    assert.deepEqual(
+      { nom: refusee.nom, existant: refusee.existant, actuel: refusee.actuel },
+      { nom: nomDuJour, existant: { entreprises: 1, ecritures: 40 }, actuel: { entreprises: 1, ecritures: 3 } },
+    );
+    natif.appels = [];
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
+    assert.deepEqual(natif.appels, [], "not read again at the next save");
+
+    const fait = await auto.sauvegarderMaintenant(etat, MAINTENANT);
+    assert.equal(fait.nom, nomDuJour);
+    assert.equal(JSON.parse(natif.dossier.get(nomDuJour)).entreprises[0].ecritures.length, 3);
+    assert.equal(auto.etatSauvegardeAuto().refusee, null);
+  });
+});
+
+describe("the attached documents in the daily backup", () => {
+  test("go after the data, their fingerprints are learnt, and missing ones are named", async () => {
+    const documents = [
+      { id: "d1", nom: "facture.pdf" },
+      { id: "d2", nom: "recu.png", empreinte: "a".repeat(64) },
+      { id: "d3", nom: "perdu.pdf" },
+    ];
+    natif.manquants = new Set(["d3"]);
+    const etat = nouvelEtat({}, [entreprise(1, documents)]);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
+    const ordre = natif.appels.filter((op) => op.startsWith("secours"));
+    assert.ok(ordre.indexOf("secoursEcrire") < ordre.indexOf("secoursFichiersCopier"));
+    assert.deepEqual(natif.copies, [[{ id: "d1" }, { id: "d2", empreinte: "a".repeat(64) }, { id: "d3" }]]);
+    assert.equal(etat.doc.entreprises[0].documents[0].empreinte, "e".repeat(64));
+    assert.deepEqual(auto.etatSauvegardeAuto().reussite.fichiers, {
+      copies: 3,
+      deja: 0,
+      manquants: ["perdu.pdf"],
+      abimes: [],
+    });
+  });
+
+  test("a failed copy of the documents is shown and the day is not recorded, so it is tried again", async () => {
+    natif.echouer.set("secoursFichiersCopier", "Le dossier de sauvegarde est plein : 0 document copié sur 1.");
+    const etat = nouvelEtat({}, [entreprise(1, [{ id: "d1", nom: "f.pdf" }])]);
+    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
+    assert.match(auto.etatSauvegardeAuto().erreur.message, /plein/);
+    assert.equal(etat.doc.reglages.derniereSauvegarde, "");
   });
 });

@@ -3,7 +3,11 @@ import assert from "node:assert/strict";
 import {
   automatiquesASupprimer,
   bornerGardees,
+  decisionSauvegarde,
   decrireSauvegarde,
+  documentsASauvegarder,
+  mesurerDonnees,
+  noterEmpreintes,
   etatEnMots,
   lireGardees,
   lireSauvegarde,
@@ -307,5 +311,87 @@ describe("reading a backup before restoring it", () => {
     const restaure = preparerRestauration(valable, courant);
     assert.deepEqual(restaure, { ...valable, reglages: { sauvegardesGardees: 7, derniereSauvegarde: "2024-06-01" } });
     assert.equal(valable.reglages.sauvegardesGardees, 30, "the backup read is left as it was");
+  });
+});
+
+describe("whether the day's automatic backup may be written", () => {
+  const societe = (ecritures) => ({ id: "e", nom: "A", ecritures: new Array(ecritures).fill({}), documents: [] });
+  const doc = (...ecritures) => ({ version: VERSION_DONNEES, entreprises: ecritures.map(societe) });
+  const texte = (...ecritures) => JSON.stringify(doc(...ecritures));
+  const cas = [
+    ["no company here, nothing in place", doc(), null, {}, { ecrire: false, raison: "vide" }],
+    ["no company here, even when forced", doc(), null, { forcer: true }, { ecrire: false, raison: "vide" }],
+    ["nothing in place", doc(0), null, {}, { ecrire: true }],
+    ["as much in place", doc(5), texte(5), {}, { ecrire: true }],
+    ["less in place", doc(5, 1), texte(5), {}, { ecrire: true }],
+    ["an unreadable file in place", doc(1), "{ coupé", {}, { ecrire: true }],
+    [
+      "more entries in place",
+      doc(5),
+      texte(6),
+      {},
+      {
+        ecrire: false,
+        raison: "plus-riche",
+        existant: { entreprises: 1, ecritures: 6 },
+        actuel: { entreprises: 1, ecritures: 5 },
+      },
+    ],
+    [
+      "more companies in place, though fewer entries",
+      doc(5),
+      texte(0, 0),
+      {},
+      {
+        ecrire: false,
+        raison: "plus-riche",
+        existant: { entreprises: 2, ecritures: 0 },
+        actuel: { entreprises: 1, ecritures: 5 },
+      },
+    ],
+    ["more in place, replaced on the user's say", doc(5), texte(6), { forcer: true }, { ecrire: true }],
+  ];
+  for (const [quoi, actuel, existant, options, attendu] of cas) {
+    test(quoi, () => assert.deepEqual(decisionSauvegarde(actuel, existant, options), attendu));
+  }
+
+  test("a backup of the first version, with one company at the top, is weighed too", () => {
+    const v1 = { version: 1, societe: { nom: "A" }, ecritures: [{}, {}] };
+    assert.deepEqual(mesurerDonnees(v1), { entreprises: 1, ecritures: 2 });
+    assert.deepEqual(mesurerDonnees(null), { entreprises: 0, ecritures: 0 });
+  });
+});
+
+describe("the attached documents of a backup", () => {
+  const empreinte = "0123456789abcdef".repeat(4);
+  const doc = () => ({
+    entreprises: [
+      {
+        documents: [
+          { id: "a", nom: "a.pdf" },
+          { id: "b", nom: "b.pdf", empreinte },
+        ],
+      },
+      {
+        documents: [
+          { id: "a", nom: "a.pdf" },
+          { id: "c", nom: "c.pdf" },
+        ],
+      },
+      {},
+    ],
+  });
+
+  test("are listed once each, with the fingerprint when known", () => {
+    assert.deepEqual(documentsASauvegarder(doc()), [{ id: "a" }, { id: "b", empreinte }, { id: "c" }]);
+  });
+
+  test("learn only well-formed fingerprints they lacked", () => {
+    const d = doc();
+    const n = noterEmpreintes(d, { a: "f".repeat(64), b: "e".repeat(64), c: "pas une empreinte" });
+    assert.equal(n, 2, "a, in both companies");
+    assert.equal(d.entreprises[0].documents[0].empreinte, "f".repeat(64));
+    assert.equal(d.entreprises[0].documents[1].empreinte, empreinte, "a known fingerprint is kept");
+    assert.equal(d.entreprises[1].documents[1].empreinte, undefined);
   });
 });
