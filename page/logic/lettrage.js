@@ -1,4 +1,4 @@
-// Matching (lettrage) on the accounts of suppliers (401…) and customers (411…): invoices and
+// Matching (lettrage) on the accounts of suppliers (401…, 404…) and customers (411…): invoices and
 // the payments that settle them share a code ("A".."Z", "AA"…) on their lines, with the day the
 // match was made (`lettrage`, `dateLettrage`). Only validated entries are matched: a draft may
 // still change or go away. Matching leaves the accounting content untouched, so it is allowed on
@@ -16,7 +16,8 @@ import { formaterMontant } from "./formats.js";
 import { COMPTES_USUELS } from "./pcg.js";
 import { SaisieRefusee } from "./refus.js";
 
-export const RACINES_LETTRABLES = Object.freeze([COMPTES_USUELS.fournisseurs, COMPTES_USUELS.clients]);
+// Suppliers, suppliers of fixed assets (404) and customers.
+export const RACINES_LETTRABLES = Object.freeze([COMPTES_USUELS.fournisseurs, "404", COMPTES_USUELS.clients]);
 
 export function compteLettrable(compte) {
   return RACINES_LETTRABLES.some((r) => String(compte ?? "").startsWith(r));

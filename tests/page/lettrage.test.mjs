@@ -10,6 +10,7 @@ import {
   validerEcriture,
 } from "../../page/logic/ecritures.js";
 import { nouvelleEntreprise } from "../../page/logic/dossiers.js";
+import { deuxExercices, entrepriseDe } from "./fixtures/deux-exercices.mjs";
 import {
   codeDeRang,
   comptesAvecLignes,
@@ -233,3 +234,24 @@ describe("matching", () => {
 function lignesDe(e, idsVoulus) {
   return groupesLettres(e, "401")[0].lignes.filter((l) => idsVoulus.includes(l.ecriture));
 }
+
+describe("the two-year company", () => {
+  test("matches its sales paid across the new year and its fixed asset paid later", () => {
+    const e = entrepriseDe(deuxExercices());
+    assert.deepEqual(comptesAvecLignes(e), ["401", "404", "411"]);
+    for (const compte of comptesAvecLignes(e)) {
+      for (const p of proposerLettrages(e, compte)) lettrer(e, p.lignes.map(reference), "2026-03-10");
+    }
+    const codes = (compte) =>
+      groupesLettres(e, compte).map((g) => [g.code, ...g.lignes.map((l) => `${l.ecriture} ${l.date.slice(0, 4)}`)]);
+    assert.deepEqual(codes("411"), [
+      ["A", "vente-dupont 2025", "dupont-paye 2025"],
+      ["B", "vente-martin 2025", "martin-paye 2026"],
+    ]);
+    assert.deepEqual(codes("404"), [["A", "ordinateur 2025", "ordinateur-paye 2025"]]);
+    assert.deepEqual(ids(lignesOuvertes(e, "411")), ["vente-dupont-2026"]);
+    assert.deepEqual(ids(lignesOuvertes(e, "401")), ["achat-marchandises"]);
+  });
+});
+
+const reference = (l) => ({ ecriture: l.ecriture, ligne: l.ligne });
