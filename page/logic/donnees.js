@@ -2,22 +2,26 @@
 // newer page can read what an older one saved. Each migration takes a document of version n and
 // returns one of version n + 1 without touching its argument.
 //
-// Version 3 (current):
-//   { version: 3, courante: id of the company shown, or "",
+// Version 4 (current):
+//   { version: 4, courante: id of the company shown, or "",
 //     reglages: { sauvegardesGardees: 30, derniereSauvegarde: "AAAA-MM-JJ" or "" },
 //     entreprises: [{
 //       id, nom,                      the name is also its invoice folder's name
 //       siren,                        9 digits, checked by their key
 //       regime: "micro" | "reel" | "association",
 //       tva: "franchise" | "reel-normal" | "reel-simplifie",   franchise: art. 293 B du CGI
-//       exercices: [{ debut, cloture }],                      ISO dates, both included
+//       exercices: [{ debut, cloture,                         ISO dates, both included
+//                     clos?: "AAAA-MM-JJ",                      day the year was closed; locked then
+//                     reouvertures?: [{ le, motif, cloturePrecedente }] }],   trace of each reopening
 //       journaux: { code: title }, comptes: { number: title },
-//       prochainNumero: 1,            next number of the one continuous sequence of entries
 //       ecritures: [{
 //         id,                         stable identifier, also for drafts
 //         nature: "achat" | "vente" | "encaissement" | "depense" | "libre",
 //         journal, date, libelle, piece?: { ref, date },
-//         numero?, validation?,       both set when validated; a validated entry is locked
+//         numero?, validation?,       both set when validated; a validated entry is locked.
+//                                     Numbers run "000001"… within each financial year; in a
+//                                     year that follows another, 000001 is the opening entry
+//         ancienNumero?,              number of the one sequence across years before version 4
 //         tiers?,                     supplier or customer name
 //         reglement?,                 means of payment: "virement" | "cheque" | "carte" | "prelevement" | "especes"
 //         documents?: [document id],
@@ -29,6 +33,8 @@
 //       fournisseurs: { key: { nom, compte?, iban?, positions: { field: { page, x, y } } } },
 //                                     where the user confirmed each value, image fractions
 //     }] }
+// Version 3 numbered all years in one sequence, kept as `prochainNumero` on the company, and had
+// no closing state; otherwise as version 4.
 // Version 2 had no settings, regime, VAT regime, documents, suppliers nor entry identifiers:
 //   { version: 2, entreprises: [{ id, nom, siren, exercices, journaux, comptes, ecritures }] }
 //   (amounts in cents)
@@ -37,8 +43,9 @@
 //     ecritures: [{ …, lignes: [{ compte, debit: "12,50", credit: "" }] }] }
 
 import { lireMontant } from "./argent.js";
+import { formaterNumero } from "./numerotation.js";
 
-export const VERSION_DONNEES = 3;
+export const VERSION_DONNEES = 4;
 
 export class DonneesRefusees extends Error {}
 // Readable JSON of a known version, but not shaped as the page writes it.
@@ -98,6 +105,7 @@ const MIGRATIONS = new Map([
       entreprises: doc.entreprises.map(entrepriseVersion3),
     }),
   ],
+  [3, (doc) => ({ ...doc, version: 4, entreprises: doc.entreprises.map(entrepriseVersion4) })],
 ]);
 
 // Entries saved before version 3 were all final when they carry a number.
@@ -119,6 +127,34 @@ function entrepriseVersion3(e) {
     documents: [],
     fournisseurs: {},
   };
+}
+
+// Numbers each year's entries on their own, in the order of the one sequence they had; the first
+// number of a year that follows another stays free for its opening entry, written at closing.
+function entrepriseVersion4({ prochainNumero, ...e }) {
+  const exercices = (e.exercices ?? []).filter((x) => x && typeof x.debut === "string");
+  const ecritures = [...(e.ecritures ?? [])];
+  for (const x of exercices) {
+    const rangs = [];
+    ecritures.forEach((ecriture, i) => {
+      if (ecriture?.numero && x.debut <= ecriture.date && ecriture.date <= x.cloture) rangs.push(i);
+    });
+    rangs.sort((a, b) => comparerNumeros(ecritures[a].numero, ecritures[b].numero) || a - b);
+    const premier = exercices.some((autre) => autre.cloture < x.debut) ? 2 : 1;
+    rangs.forEach((i, k) => {
+      const numero = formaterNumero(premier + k);
+      if (ecritures[i].numero !== numero) {
+        ecritures[i] = { ...ecritures[i], numero, ancienNumero: ecritures[i].numero };
+      }
+    });
+  }
+  return { ...e, ecritures };
+}
+
+// Digit runs compared as numbers, so that "AC-10" follows "AC-9".
+function comparerNumeros(a, b) {
+  const cle = (n) => String(n).replace(/\d+/g, (chiffres) => chiffres.padStart(15, "0"));
+  return cle(a) < cle(b) ? -1 : cle(a) > cle(b) ? 1 : 0;
 }
 
 // Reads the saved text; nothing saved yet (null or "") gives an empty document.

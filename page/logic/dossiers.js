@@ -167,7 +167,6 @@ export function nouvelleEntreprise(fiche, autres, aujourdhui = dateLocaleIso()) 
     exercices: verifierExercices(fiche.exercices ?? [exerciceCivil(aujourdhui.slice(0, 4))]),
     journaux: journauxInitiaux(),
     comptes: planInitial(),
-    prochainNumero: 1,
     ecritures: [],
     documents: [],
     fournisseurs: {},
@@ -184,6 +183,35 @@ export function modifierEntreprise(entreprise, fiche, autres) {
   Object.assign(entreprise, { nom, siren, regime, tva });
 }
 
+// A closed year keeps its dates and its closing state; validated entries keep their year, whose
+// numbering they belong to.
 export function modifierExercices(entreprise, exercices) {
-  entreprise.exercices = verifierExercices(exercices, entreprise.ecritures);
+  const nouveaux = verifierExercices(exercices, entreprise.ecritures);
+  const memes = (a, b) => a.debut === b.debut && a.cloture === b.cloture;
+  for (const ancien of entreprise.exercices) {
+    const garde = nouveaux.find((x) => memes(x, ancien));
+    if (ancien.clos && !garde) {
+      throw new SaisieRefusee(
+        `L’exercice du ${formaterJour(ancien.debut)} au ${formaterJour(ancien.cloture)} est clôturé : ` +
+          "il ne peut être ni modifié ni retiré.",
+      );
+    }
+    for (const etat of ["clos", "reouvertures"]) if (garde && ancien[etat]) garde[etat] = ancien[etat];
+  }
+  const vers = new Map();
+  const depuis = new Map();
+  for (const e of entreprise.ecritures) {
+    if (!e.validation) continue;
+    const avant = exerciceDe(entreprise, e.date)?.debut;
+    const apres = nouveaux.find((x) => x.debut <= e.date && e.date <= x.cloture).debut;
+    if ((vers.get(avant) ?? apres) !== apres || (depuis.get(apres) ?? avant) !== avant) {
+      throw new SaisieRefusee(
+        `L’écriture n° ${e.numero} du ${formaterJour(e.date)} changerait d’exercice : ` +
+          "chaque exercice garde sa propre suite de numéros.",
+      );
+    }
+    vers.set(avant, apres);
+    depuis.set(apres, avant);
+  }
+  entreprise.exercices = nouveaux;
 }

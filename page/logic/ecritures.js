@@ -36,11 +36,12 @@
 //   enregistrerBrouillon(entreprise, ecriture) → the stored draft (added, or replacing its id)
 //   supprimerBrouillon(entreprise, id)
 //   validerEcriture(entreprise, ecriture, aujourdhui) → the validated entry: it takes the next
-//     number of the company's one continuous sequence ("000012") and `validation` = aujourdhui,
-//     and is locked from then on. The entry may be a stored draft or a new one; its date must
-//     fall in one of the company's financial years.
+//     number of its financial year's continuous sequence ("000012", see numerotation.js) and
+//     `validation` = aujourdhui, and is locked from then on. The entry may be a stored draft or a
+//     new one; its date must fall in an open financial year.
 // Listing:
-//   ordonnerEcritures(ecritures) drafts first by date, then validated entries by number
+//   ordonnerEcritures(ecritures, exercices?) drafts first by date, then validated entries by
+//   year and number
 //   (recherche.js finds entries by what the user types).
 
 import { ajouter, sommer } from "./argent.js";
@@ -50,6 +51,7 @@ import { dateIsoValide, exerciceDe } from "./dossiers.js";
 import { SaisieRefusee } from "./refus.js";
 import { formaterMontant } from "./formats.js";
 import { nouvelIdentifiant } from "./identifiants.js";
+import { formaterNumero, numeroSuivant } from "./numerotation.js";
 
 export { SaisieRefusee };
 
@@ -60,6 +62,8 @@ export const NATURES = Object.freeze({
   depense: "Dépense payée",
   reglement: "Règlement fournisseur",
   libre: "Écriture libre",
+  cloture: "Clôture de l’exercice",
+  aNouveaux: "À-nouveaux",
 });
 
 export const MODES_REGLEMENT = Object.freeze({
@@ -70,11 +74,7 @@ export const MODES_REGLEMENT = Object.freeze({
   especes: "Espèces",
 });
 
-const CHIFFRES_NUMERO = 6;
-
-export function formaterNumero(n) {
-  return String(n).padStart(CHIFFRES_NUMERO, "0");
-}
+export { formaterNumero };
 
 // --- Building -----------------------------------------------------------------------------
 
@@ -426,22 +426,22 @@ export function validerEcriture(entreprise, ecriture, aujourdhui) {
   if (!dateIsoValide(aujourdhui)) throw new TypeError("Date du jour invalide.");
   const i = refuserSiValidee(entreprise, ecriture.id);
   verifierEcriture(entreprise, ecriture);
-  if (exerciceDe(entreprise, ecriture.date) === null) {
+  const exercice = exerciceDe(entreprise, ecriture.date);
+  if (exercice === null) {
     const [a, m, j] = ecriture.date.split("-");
     throw new SaisieRefusee(
       `Le ${j}/${m}/${a} n’est dans aucun exercice du dossier : ajoutez l’exercice avant de valider.`,
     );
   }
-  const suivant =
-    Number.isSafeInteger(entreprise.prochainNumero) && entreprise.prochainNumero > 0 ? entreprise.prochainNumero : 1;
-  const numero = formaterNumero(suivant);
-  // A number given twice would break the sequence that the legal export relies on.
-  if (entreprise.ecritures.some((e) => e.numero === numero)) {
-    throw new SaisieRefusee(`Le numéro ${numero} est déjà attribué : la numérotation du dossier est incohérente.`);
+  if (exercice.clos) {
+    const jour = (iso) => iso.split("-").reverse().join("/");
+    throw new SaisieRefusee(
+      `L’exercice du ${jour(exercice.debut)} au ${jour(exercice.cloture)} est clôturé : ` +
+        "aucune écriture ne peut plus y être validée.",
+    );
   }
-  const validee = { ...ecriture, numero, validation: aujourdhui };
+  const validee = { ...ecriture, numero: numeroSuivant(entreprise, exercice), validation: aujourdhui };
   ranger(entreprise, i, validee);
-  entreprise.prochainNumero = suivant + 1;
   return validee;
 }
 
@@ -451,8 +451,16 @@ function comparer(a, b) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
-export function ordonnerEcritures(ecritures) {
+// Numbers start again each financial year: validated entries go by year (of `exercices`, the
+// company's), then by number.
+export function ordonnerEcritures(ecritures, exercices = []) {
+  const annee = (e) => exercices.find((x) => x.debut <= e.date && e.date <= x.cloture)?.debut ?? "";
+  const cle = (e) => `${annee(e)} ${String(e.numero).padStart(12, "0")}`;
   const brouillons = ecritures.filter((e) => !e.validation).sort((a, b) => comparer(a.date, b.date));
-  const validees = ecritures.filter((e) => e.validation).sort((a, b) => comparer(a.numero, b.numero));
+  const validees = ecritures
+    .filter((e) => e.validation)
+    .map((e) => [cle(e), e])
+    .sort((a, b) => comparer(a[0], b[0]))
+    .map(([, e]) => e);
   return [...brouillons, ...validees];
 }

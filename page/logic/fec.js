@@ -11,25 +11,32 @@
 //   }
 //   exercice = { debut: "2025-01-01", cloture: "2025-12-31" }   (ISO dates, both included)
 //   ecriture = {
-//     journal: "AC", numero: "AC-0001", date: "2025-03-12",     entry date
+//     journal: "AC", numero: "000001", date: "2025-03-12",      entry date; number in its year
 //     validation: "2025-03-31",                                 date the entry became final
 //     piece: { ref: "F-2025-118", date: "2025-03-10" },         date defaults to the entry date
 //     libelle: "Papeterie Martin",                              default title of the lines
+//     tiers?: "Papeterie Martin",                               third party of 401x/411x lines
 //     lignes: [{
 //       compte: "401000", libelle?: "…",
 //       debit?: cents, credit?: cents,                          positive integers, one of them
-//       auxiliaire?: { numero: "FMARTIN", libelle: "Papeterie Martin" },
-//       lettrage?: { code: "A", date: "2025-04-02" },
+//       auxiliaire?: { numero: "FMARTIN", libelle: "Papeterie Martin" },   else from `tiers`
+//       lettrage?: "A", dateLettrage?: "2025-04-02",            written both or neither
 //       devise?: { montant: cents, code: "USD" },
 //     }, …],
 //   }
-// Entries dated outside the year are left out; the others are listed by validation date, then
-// entry date, keeping the given order among equals.
+// Entries dated outside the year are left out. The others are listed in the order of their
+// numbers, which is the order of validation within the year's one continuous sequence, the
+// opening entry (000001) first; a missing number in the sequence refuses the export. Numbers of
+// another form (kept from older data) are listed by validation date, then entry date. The year
+// after another can only be exported once that one is closed, since its opening entry is the
+// first of the file. An entry without piece reference is its own voucher: "OD-000012".
 
 import { sommer } from "./argent.js";
 import { formaterAAAAMMJJ, formaterDateFrancaise } from "./dates.js";
 import { sirenValide, normaliserIdentifiant } from "./identifiants.js";
 import { formaterDecimal } from "./formats.js";
+import { auxiliaireDe } from "./auxiliaires.js";
+import { exercicePrecedent, formaterNumero, rangDuNumero } from "./numerotation.js";
 
 export const COLONNES_FEC = Object.freeze([
   "JournalCode",
@@ -102,6 +109,9 @@ function verifierEcriture(ecriture, entreprise) {
 }
 
 function ligneFEC(ecriture, ligne, entreprise) {
+  const auxiliaire = auxiliaireDe(ligne, ecriture);
+  const lettree = texte(ligne.lettrage) !== "" && Boolean(ligne.dateLettrage);
+  const devise = ligne.devise && texte(ligne.devise.code) !== "" && Number.isSafeInteger(ligne.devise.montant);
   return [
     ecriture.journal,
     entreprise.journaux[ecriture.journal],
@@ -109,21 +119,44 @@ function ligneFEC(ecriture, ligne, entreprise) {
     formaterAAAAMMJJ(ecriture.date),
     ligne.compte,
     entreprise.comptes[ligne.compte],
-    ligne.auxiliaire?.numero,
-    ligne.auxiliaire?.libelle,
-    ecriture.piece?.ref,
+    auxiliaire?.numero,
+    auxiliaire?.libelle,
+    texte(ecriture.piece?.ref) || `${ecriture.journal}-${ecriture.numero}`,
     formaterAAAAMMJJ(ecriture.piece?.date ?? ecriture.date),
     ligne.libelle ?? ecriture.libelle,
     formaterDecimal(ligne.debit ?? 0),
     formaterDecimal(ligne.credit ?? 0),
-    ligne.lettrage?.code,
-    ligne.lettrage ? formaterAAAAMMJJ(ligne.lettrage.date) : "",
+    lettree ? ligne.lettrage : "",
+    lettree ? formaterAAAAMMJJ(ligne.dateLettrage) : "",
     formaterAAAAMMJJ(ecriture.validation),
-    ligne.devise ? formaterDecimal(ligne.devise.montant) : "",
-    ligne.devise?.code,
+    devise ? formaterDecimal(ligne.devise.montant) : "",
+    devise ? ligne.devise.code : "",
   ]
     .map(texte)
     .join(SEPARATEUR);
+}
+
+// In place: by number when every number is a rank of the sequence, which must then run on from
+// its first value without a gap; otherwise by validation date then entry date. Array.prototype.sort
+// is stable, so equal keys keep the given order.
+function ordonner(ecritures) {
+  if (ecritures.every((e) => Number.isSafeInteger(rangDuNumero(e.numero)))) {
+    ecritures.sort((a, b) => rangDuNumero(a.numero) - rangDuNumero(b.numero));
+    ecritures.forEach((e, i) => {
+      const attendu = i === 0 ? 1 : rangDuNumero(ecritures[i - 1].numero) + 1;
+      if (rangDuNumero(e.numero) === attendu - 1) {
+        throw new ExportRefuse(`Le numéro ${e.numero} est porté par deux écritures de l’exercice.`);
+      }
+      if (rangDuNumero(e.numero) !== attendu) {
+        throw new ExportRefuse(
+          `La numérotation de l’exercice n’est pas continue : il manque l’écriture n° ${formaterNumero(attendu)}.`,
+        );
+      }
+    });
+    return;
+  }
+  const cle = (e) => `${e.validation} ${e.date}`;
+  ecritures.sort((a, b) => (cle(a) < cle(b) ? -1 : cle(a) > cle(b) ? 1 : 0));
 }
 
 export function nomFichierFEC(siren, exercice) {
@@ -133,11 +166,16 @@ export function nomFichierFEC(siren, exercice) {
 // Returns { nom, texte } or throws ExportRefuse with a French sentence naming the faulty entry.
 export function exporterFEC(entreprise, exercice) {
   if (!sirenValide(entreprise.siren)) throw new ExportRefuse("Le numéro SIREN de l’entreprise est invalide.");
+  const precedent = exercicePrecedent({ exercices: entreprise.exercices ?? [] }, exercice);
+  if (precedent !== null && !precedent.clos) {
+    throw new ExportRefuse(
+      `Clôturez d’abord l’exercice qui se termine le ${formaterDateFrancaise(precedent.cloture)} : ` +
+        "ses à-nouveaux sont la première écriture de ce FEC.",
+    );
+  }
   const retenues = entreprise.ecritures.filter((e) => e.date >= exercice.debut && e.date <= exercice.cloture);
   for (const ecriture of retenues) verifierEcriture(ecriture, entreprise);
-  const cle = (e) => `${e.validation} ${e.date}`;
-  // Array.prototype.sort is stable, so equal keys keep the given order.
-  retenues.sort((a, b) => (cle(a) < cle(b) ? -1 : cle(a) > cle(b) ? 1 : 0));
+  ordonner(retenues);
   const lignes = [COLONNES_FEC.join(SEPARATEUR)];
   for (const ecriture of retenues) {
     for (const ligne of ecriture.lignes) lignes.push(ligneFEC(ecriture, ligne, entreprise));

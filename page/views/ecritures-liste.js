@@ -96,7 +96,7 @@ function tableauDeLaListe(corps) {
 export function liste(contexte) {
   const entreprise = contexte.etat.entreprise();
   if (memoire.entreprise !== entreprise.id) Object.assign(memoire, { entreprise: entreprise.id, filtre: "", page: 0 });
-  const toutes = ordonnerEcritures(entreprise.ecritures);
+  const toutes = ordonnerEcritures(entreprise.ecritures, entreprise.exercices);
   let trouvees = filtrerEcritures(toutes, memoire.filtre, entreprise.comptes);
   const brouillons = toutes.filter((e) => !e.validation).length;
 

@@ -44,7 +44,7 @@ describe("reading the saved data", () => {
     };
     const texte = JSON.stringify(v1);
     assert.deepEqual(lireDonnees(texte), {
-      version: 3,
+      version: 4,
       courante: "e1",
       reglages: { sauvegardesGardees: 30, derniereSauvegarde: "" },
       entreprises: [
@@ -57,7 +57,6 @@ describe("reading the saved data", () => {
           exercices: [{ debut: "2025-01-01", cloture: "2025-12-31" }],
           journaux: { AC: "Achats" },
           comptes: { 401000: "Fournisseurs", 606400: "Fournitures" },
-          prochainNumero: 2,
           ecritures: [
             {
               id: "m1",
@@ -93,7 +92,7 @@ describe("reading the saved data", () => {
     };
     const e = lireDonnees(JSON.stringify(v2)).entreprises[0];
     assert.equal(e.regime, "association");
-    assert.equal(e.prochainNumero, 3);
+    assert.equal(e.prochainNumero, undefined, "numbers now follow each year's own entries");
     assert.deepEqual(
       e.ecritures.map((x) => x.id),
       ["m1", "m2", "x"],

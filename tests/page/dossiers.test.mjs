@@ -10,6 +10,7 @@ import {
   verifierExercices,
 } from "../../page/logic/dossiers.js";
 import { SaisieRefusee } from "../../page/logic/refus.js";
+import { numeroSuivant } from "../../page/logic/numerotation.js";
 import { dateLocaleIso } from "../../page/logic/dates.js";
 
 const refusee = (motif) => (e) => e instanceof SaisieRefusee && motif.test(e.message);
@@ -64,7 +65,7 @@ describe("creating and changing a company", () => {
     const e = nouvelleEntreprise(fiche, [], "2025-06-15");
     assert.deepEqual(e.exercices, [{ debut: "2025-01-01", cloture: "2025-12-31" }]);
     assert.equal(e.siren, "812345676");
-    assert.equal(e.prochainNumero, 1);
+    assert.equal(numeroSuivant(e, e.exercices[0]), "000001");
     assert.equal(e.comptes["401"], "Fournisseurs");
     assert.equal(e.journaux.OD, "Opérations diverses");
     assert.deepEqual([e.ecritures, e.documents, e.fournisseurs], [[], [], {}]);

@@ -14,6 +14,7 @@ import {
   verifierEcriture,
 } from "../../page/logic/ecritures.js";
 import { filtrerEcritures } from "../../page/logic/recherche.js";
+import { numeroSuivant } from "../../page/logic/numerotation.js";
 import { nouvelleEntreprise } from "../../page/logic/dossiers.js";
 import { lireDateSaisie, lireMontantSaisi, montantPourSaisie } from "../../page/logic/saisie.js";
 
@@ -532,7 +533,7 @@ describe("drafts, validation and the one sequence of numbers", () => {
         ["g", "000004", "2025-04-03"],
       ],
     );
-    assert.equal(e.prochainNumero, 5);
+    assert.equal(numeroSuivant(e, e.exercices[0]), "000005");
     assert.deepEqual(
       e.ecritures.filter((x) => !x.numero).map((x) => x.id),
       ["f"],
@@ -588,11 +589,11 @@ describe("drafts, validation and the one sequence of numbers", () => {
     });
   }
 
-  test("refuses a number already given rather than giving it twice", () => {
+  test("gives the number after the highest of the year, so that none is given twice", () => {
     const e = entreprise();
     validerEcriture(e, achat(e, "a"), "2025-04-02");
-    e.prochainNumero = 1;
-    assert.throws(() => validerEcriture(e, achat(e, "b"), "2025-04-02"), refusee(/000001 est déjà attribué/));
+    e.ecritures[0].numero = "000007";
+    assert.equal(validerEcriture(e, achat(e, "b"), "2025-04-02").numero, "000008");
   });
 
   test("deleting a draft that is gone says so", () => {
