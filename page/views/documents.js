@@ -3,7 +3,7 @@
 // (entries without their document, documents without an entry).
 // Parameter: `document` opens that document's preview at once.
 
-import { ecrituresParDocument, retirerDocument } from "../logic/completude.js";
+import { ecrituresParDocument, retirerDocument, verifierSuppressionDocument } from "../logic/completude.js";
 import { texteSuppression } from "../logic/documents.js";
 import { confirmer } from "../core/confirmer.js";
 import { action, annoncer, el, remplacer } from "../core/dom.js";
@@ -54,6 +54,13 @@ function retirerDesDonnees(vue, idEntreprise, doc) {
 
 async function supprimer(vue, bouton, doc) {
   vue.dire("");
+  // A document that supports a validated entry stays: the file is never deleted for it.
+  try {
+    verifierSuppressionDocument(vue.entreprise(), doc.id);
+  } catch (e) {
+    vue.dire(e.message, "erreur");
+    return;
+  }
   const texte = texteSuppression(doc, vue.parDocument.get(doc.id) ?? []);
   const idEntreprise = vue.entreprise().id;
   if (!(await confirmer({ titre: "Supprimer ce document ?", texte, oui: "Supprimer", danger: true }))) return;

@@ -1,11 +1,14 @@
-// A validated entry, read-only: it can no longer be changed nor deleted.
+// A validated entry, read-only: it can no longer be changed nor deleted; documents can still be
+// attached to it.
 
 import { el } from "../core/dom.js";
 import { MODES_REGLEMENT, NATURES } from "../logic/ecritures.js";
 import { afficherDate } from "../logic/formats.js";
 import { tableauLignes } from "./ecritures-commun.js";
+import { sectionJustificatifs } from "./ecritures-justificatifs.js";
 
-export function lecture(entreprise, ecriture) {
+export function lecture(etat, ecriture) {
+  const entreprise = etat.entreprise();
   const details = [
     ["Nature", NATURES[ecriture.nature] ?? ""],
     ["Journal", `${ecriture.journal} — ${entreprise.journaux[ecriture.journal] ?? ""}`],
@@ -28,6 +31,7 @@ export function lecture(entreprise, ecriture) {
       details.map(([terme, valeur]) => [el("dt", {}, terme), el("dd", {}, valeur)]),
     ),
     tableauLignes(entreprise, ecriture.lignes, "ecriture-lignes"),
+    sectionJustificatifs(etat, ecriture),
     el("div", { class: "actions" }, el("a", { href: "#ecritures" }, "Retour à la liste")),
   ];
 }

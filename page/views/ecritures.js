@@ -7,6 +7,7 @@
 
 import { el, remplacer } from "../core/dom.js";
 import { formulaireGuide, GUIDEES } from "./ecritures-guidee.js";
+import { sectionJustificatifs } from "./ecritures-justificatifs.js";
 import { lecture } from "./ecritures-lecture.js";
 import { formulaireLignes } from "./ecritures-libre.js";
 import { liste } from "./ecritures-liste.js";
@@ -35,7 +36,12 @@ export function afficher(conteneur, { etat, parametres, naviguer }) {
         el("a", { href: "#ecritures" }, "Retour à la liste"),
       );
     } else {
-      remplacer(conteneur, ecriture.validation ? lecture(entreprise, ecriture) : formulaireLignes(contexte, ecriture));
+      remplacer(
+        conteneur,
+        ecriture.validation
+          ? lecture(etat, ecriture)
+          : [formulaireLignes(contexte, ecriture), sectionJustificatifs(etat, ecriture)],
+      );
     }
   } else {
     const { noeuds, fermer } = liste(contexte);
