@@ -16,7 +16,7 @@
 //       journaux: { code: title }, comptes: { number: title },
 //       ecritures: [{
 //         id,                         stable identifier, also for drafts
-//         nature: "achat" | "vente" | "encaissement" | "depense" | "libre",
+//         nature: "achat" | "vente" | "encaissement" | "depense" | "reglement" | "libre",
 //         journal, date, libelle, piece?: { ref, date },
 //         numero?, validation?,       both set when validated; a validated entry is locked.
 //                                     Numbers run "000001"… within each financial year; in a
@@ -26,6 +26,8 @@
 //         reglement?,                 means of payment: "virement" | "cheque" | "carte" | "prelevement" | "especes"
 //         documents?: [document id],
 //         lignes: [{ compte, libelle?, debit?: cents, credit?: cents, auxiliaire? }],
+//           lettrage?: "A".."Z", "AA"…, dateLettrage?: ISO date   matching code of a line of
+//                                     401/404/411… shared by an invoice and its payments (lettrage.js)
 //       }],
 //       documents: [{ id, nom, type, taille, ajout: ISO date, classement?: text, empreinte?: text }],
 //                                     id is the attached-file identifier of the store;
