@@ -10,7 +10,8 @@ import {
   validerEcriture,
 } from "../../page/logic/ecritures.js";
 import { nouvelleEntreprise } from "../../page/logic/dossiers.js";
-import { deuxExercices, entrepriseDe } from "./fixtures/deux-exercices.mjs";
+import { deuxExercices, entrepriseDe, EXERCICE_2025 } from "./fixtures/deux-exercices.mjs";
+import { exporterFEC } from "../../page/logic/fec.js";
 import {
   codeDeRang,
   comptesAvecLignes,
@@ -249,6 +250,17 @@ describe("the two-year company", () => {
       ["B", "vente-martin 2025", "martin-paye 2026"],
     ]);
     assert.deepEqual(codes("404"), [["A", "ordinateur 2025", "ordinateur-paye 2025"]]);
+    // The legal export of each year carries the code and the day on the matched lines.
+    const colonnes = (annee) =>
+      exporterFEC(e, annee)
+        .texte.split("\r\n")
+        .map((l) => l.split("\t"))
+        .filter((c) => c[4] === "411" && c[8]?.startsWith("FA"))
+        .map((c) => [c[8], c[13], c[14]]);
+    assert.deepEqual(
+      colonnes(EXERCICE_2025).find((c) => c[1] === "B"),
+      [e.ecritures.find((x) => x.id === "vente-martin").piece.ref, "B", "20260310"],
+    );
     assert.deepEqual(ids(lignesOuvertes(e, "411")), ["vente-dupont-2026"]);
     assert.deepEqual(ids(lignesOuvertes(e, "401")), ["achat-marchandises"]);
   });
