@@ -7,6 +7,14 @@ import { afficherDate } from "../logic/formats.js";
 import { tableauLignes } from "./ecritures-commun.js";
 import { sectionJustificatifs } from "./ecritures-justificatifs.js";
 
+// "411 : B, le 10/03/2026" for each matched line.
+function lettrages(ecriture) {
+  return ecriture.lignes
+    .filter((l) => l.lettrage)
+    .map((l) => `${l.compte} : ${l.lettrage}${l.dateLettrage ? `, le ${afficherDate(l.dateLettrage)}` : ""}`)
+    .join(" ; ");
+}
+
 export function lecture(etat, ecriture) {
   const entreprise = etat.entreprise();
   const details = [
@@ -17,6 +25,7 @@ export function lecture(etat, ecriture) {
     ["Pièce", ecriture.piece ? `${ecriture.piece.ref} du ${afficherDate(ecriture.piece.date ?? ecriture.date)}` : ""],
     ["Tiers", ecriture.tiers ?? ""],
     ["Mode de règlement", MODES_REGLEMENT[ecriture.reglement] ?? ""],
+    ["Lettrage", lettrages(ecriture)],
   ].filter(([, valeur]) => valeur);
   return [
     el("h1", {}, `Écriture n° ${ecriture.numero}`),
