@@ -260,7 +260,10 @@ function rubriqueDe(compte) {
 export function compteDeResultat(entreprise, exercice, { avecBrouillons = false } = {}) {
   const intitules = entreprise.comptes ?? {};
   const parRubrique = new Map();
-  const parCompte = totauxParCompte(retenues(entreprise, exercice, avecBrouillons));
+  // The closing entry empties classes 6 and 7 into the result: the statement shows the year before it.
+  const parCompte = totauxParCompte(
+    retenues(entreprise, exercice, avecBrouillons).filter((e) => e.nature !== "cloture"),
+  );
   for (const compte of [...parCompte.keys()].sort(comparerComptes)) {
     if (!/^[67]/.test(compte)) continue;
     const { debit, credit } = parCompte.get(compte);
