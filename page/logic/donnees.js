@@ -10,6 +10,8 @@
 //       siren,                        9 digits, checked by their key
 //       regime: "micro" | "reel" | "association",
 //       tva: "franchise" | "reel-normal" | "reel-simplifie",   franchise: art. 293 B du CGI
+//       tvaSurDebits?: true, tvaTrimestrielle?: true,  options: VAT on services at the invoice; quarterly returns
+//       activite?: "marchandises" | "services" | "liberal",    default kind of its sales (ventes.js)
 //       exercices: [{ debut, cloture,                         ISO dates, both included
 //                     clos?: "AAAA-MM-JJ",                      day the year was closed; locked then
 //                     reouvertures?: [{ le, motif, cloturePrecedente }] }],   trace of each reopening
@@ -23,6 +25,9 @@
 //                                     year that follows another, 000001 is the opening entry
 //         ancienNumero?,              number of the one sequence across years before version 4
 //         tiers?,                     supplier or customer name
+//         activite?,                  kind of a sale, as the company's `activite`; its lines may carry one too
+//         autoliquidation?,           purchase whose VAT the buyer owes (autoliquidation.js); its 4452 lines
+//                                     carry `taux` (hundredths of a percent) and `base` (cents)
 //         reglement?,                 means of payment: "virement" | "cheque" | "carte" | "prelevement" | "especes"
 //         documents?: [document id],
 //         lignes: [{ compte, libelle?, debit?: cents, credit?: cents, auxiliaire? }],

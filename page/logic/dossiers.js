@@ -10,6 +10,7 @@ import { dateLocaleIso } from "./dates.js";
 import { journauxInitiaux, planInitial } from "./pcg.js";
 import { normaliserIdentifiant, sirenValide } from "./identifiants.js";
 import { SaisieRefusee } from "./refus.js";
+import { ACTIVITES } from "./ventes.js";
 
 export const REGIMES = Object.freeze({
   micro: "Micro-entreprise",
@@ -153,17 +154,19 @@ export function verifierExercices(exercices, ecritures = []) {
 // --- Companies ----------------------------------------------------------------------------
 
 // A new company with the standard chart and journals; `autres` are the companies already kept.
-// fiche = { id, nom, siren, regime, tva, exercices? } (texts as typed; exercices default to the
-// calendar year of `aujourdhui`).
+// fiche = { id, nom, siren, regime, tva, exercices?, tvaSurDebits?, tvaTrimestrielle?, activite? }
+// (texts as typed; exercices default to the calendar year of `aujourdhui`).
 export function nouvelleEntreprise(fiche, autres, aujourdhui = dateLocaleIso()) {
   const nom = lireNomEntreprise(fiche.nom);
   verifierNomLibre(nom, autres, fiche.id);
-  return {
+  const tva = verifierChoix(fiche.tva, REGIMES_TVA, "le régime de TVA");
+  const options = optionsFiscales(fiche, tva);
+  const entreprise = {
     id: fiche.id,
     nom,
     siren: lireSiren(fiche.siren),
     regime: verifierChoix(fiche.regime, REGIMES, "le régime de l’entreprise"),
-    tva: verifierChoix(fiche.tva, REGIMES_TVA, "le régime de TVA"),
+    tva,
     exercices: verifierExercices(fiche.exercices ?? [exerciceCivil(aujourdhui.slice(0, 4))]),
     journaux: journauxInitiaux(),
     comptes: planInitial(),
@@ -171,6 +174,8 @@ export function nouvelleEntreprise(fiche, autres, aujourdhui = dateLocaleIso()) 
     documents: [],
     fournisseurs: {},
   };
+  appliquerOptions(entreprise, options);
+  return entreprise;
 }
 
 // Changes the identity of a company (name, SIREN, regimes) after checking all of it.
@@ -180,7 +185,33 @@ export function modifierEntreprise(entreprise, fiche, autres) {
   const siren = lireSiren(fiche.siren);
   const regime = verifierChoix(fiche.regime, REGIMES, "le régime de l’entreprise");
   const tva = verifierChoix(fiche.tva, REGIMES_TVA, "le régime de TVA");
+  const options = optionsFiscales(fiche, tva);
   Object.assign(entreprise, { nom, siren, regime, tva });
+  appliquerOptions(entreprise, options);
+}
+
+// The options that go with the regimes, each kept only when it applies: VAT on debits (services,
+// art. 269 du CGI) for a company liable to VAT, quarterly returns in the normal regime, and the
+// default kind of the company's sales. Those the fiche leaves out stay as they are.
+const OPTIONS_FISCALES = ["tvaSurDebits", "tvaTrimestrielle", "activite"];
+
+function optionsFiscales(fiche, tva) {
+  const options = {};
+  if (fiche.tvaSurDebits !== undefined) options.tvaSurDebits = tva !== "franchise" && fiche.tvaSurDebits === true;
+  if (fiche.tvaTrimestrielle !== undefined)
+    options.tvaTrimestrielle = tva === "reel-normal" && fiche.tvaTrimestrielle === true;
+  if (fiche.activite !== undefined && fiche.activite !== "") {
+    options.activite = verifierChoix(fiche.activite, ACTIVITES, "l’activité de l’entreprise");
+  } else if (fiche.activite === "") options.activite = false;
+  return options;
+}
+
+function appliquerOptions(entreprise, options) {
+  for (const cle of OPTIONS_FISCALES) {
+    if (!(cle in options)) continue;
+    if (options[cle] === false) delete entreprise[cle];
+    else entreprise[cle] = options[cle];
+  }
 }
 
 // A closed year keeps its dates and its closing state; validated entries keep their year, whose

@@ -23,7 +23,7 @@
 
 import { ajouter, appliquerRapport, soustraire } from "./argent.js";
 import { deuxChiffres } from "./dates.js";
-import { affecterReglements, decrireVente } from "./ventes.js";
+import { affecterReglements, decrireVente, operationsCourantes } from "./ventes.js";
 
 export const MENTION_FRANCHISE = "TVA non applicable, art. 293 B du CGI";
 
@@ -204,7 +204,9 @@ function estReglement(ecriture) {
 }
 
 function retenues(entreprise, avecBrouillons) {
-  return (entreprise.ecritures ?? []).filter((e) => (avecBrouillons || e.validation) && !estReglement(e));
+  return operationsCourantes(entreprise.ecritures ?? []).filter(
+    (e) => (avecBrouillons || e.validation) && !estReglement(e),
+  );
 }
 
 function cumulerTaux(liste, parTaux) {

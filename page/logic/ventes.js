@@ -32,6 +32,14 @@ const COLLECTEE = "4457";
 const TRESORERIE = "5";
 const PRODUITS = "7";
 
+// The opening entry of a year repeats the balances of the previous one, and the closing entry
+// empties the year's accounts: neither is a sale, a payment nor VAT of its own.
+const REPRISES = ["aNouveaux", "cloture"];
+
+export function operationsCourantes(ecritures) {
+  return ecritures.filter((e) => !REPRISES.includes(e.nature));
+}
+
 function net(l, sens) {
   return sens === "credit" ? soustraire(l.credit ?? 0, l.debit ?? 0) : soustraire(l.debit ?? 0, l.credit ?? 0);
 }

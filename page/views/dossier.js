@@ -13,6 +13,7 @@ import {
   REGIMES,
   REGIMES_TVA,
 } from "../logic/dossiers.js";
+import { ACTIVITES } from "../logic/ventes.js";
 import { ajouterCompte, listerComptes, renommerCompte, supprimerCompte } from "../logic/pcg.js";
 import { lireDateSaisie } from "../logic/saisie.js";
 import { dateLocaleIso } from "../logic/dates.js";
@@ -54,7 +55,26 @@ function champsIdentite(entreprise) {
     siren: texteSaisi("dossier-siren", entreprise?.siren ?? "", { inputMode: "numeric", maxLength: 20 }),
     regime: choix("dossier-regime", REGIMES, entreprise?.regime ?? "micro"),
     tva: choix("dossier-tva", REGIMES_TVA, entreprise?.tva ?? "franchise"),
+    exigibilite: choix("dossier-exigibilite", EXIGIBILITES, entreprise?.tvaSurDebits ? "debits" : "encaissements"),
+    declarations: choix("dossier-declarations", DECLARATIONS, entreprise?.tvaTrimestrielle ? "trimestre" : "mois"),
+    activite: choix("dossier-activite", { "": "Selon les comptes de vente", ...ACTIVITES }, entreprise?.activite ?? ""),
   };
+}
+
+const EXIGIBILITES = {
+  encaissements: "À l’encaissement (règle générale)",
+  debits: "À la facturation (option pour les débits)",
+};
+const DECLARATIONS = { mois: "Mensuelles", trimestre: "Trimestrielles" };
+
+// The VAT options apply only to the regimes that have them.
+function suivreRegimeTVA(c, champs) {
+  const montrer = () => {
+    champs.exigibilite.hidden = c.tva.value === "franchise";
+    champs.declarations.hidden = c.tva.value !== "reel-normal";
+  };
+  c.tva.addEventListener("change", montrer);
+  montrer();
 }
 
 function grilleIdentite(c) {
@@ -65,11 +85,38 @@ function grilleIdentite(c) {
     champ("Numéro SIREN", c.siren, "9 chiffres ; facultatif tant qu’il n’est pas attribué."),
     champ("Régime", c.regime),
     champ("Régime de TVA", c.tva, "En franchise en base, la TVA n’est pas facturée (art. 293 B du CGI)."),
+    champsTVA(c),
+    champ("Activité", c.activite, "Sépare les recettes à déclarer ; une ligne de vente peut en préciser une autre."),
   );
 }
 
+function champsTVA(c) {
+  const champs = {
+    exigibilite: champ(
+      "TVA sur les prestations de services",
+      c.exigibilite,
+      "Due à l’encaissement, sauf option pour les débits (art. 269 du CGI).",
+    ),
+    declarations: champ(
+      "Déclarations de TVA",
+      c.declarations,
+      "Trimestrielles possibles si la TVA due sur l’année reste sous 4 000 €.",
+    ),
+  };
+  suivreRegimeTVA(c, champs);
+  return [champs.exigibilite, champs.declarations];
+}
+
 function fiche(c) {
-  return { nom: c.nom.value, siren: c.siren.value, regime: c.regime.value, tva: c.tva.value };
+  return {
+    nom: c.nom.value,
+    siren: c.siren.value,
+    regime: c.regime.value,
+    tva: c.tva.value,
+    tvaSurDebits: c.exigibilite.value === "debits",
+    tvaTrimestrielle: c.declarations.value === "trimestre",
+    activite: c.activite.value,
+  };
 }
 
 function formulaireCreation(contexte, premier) {

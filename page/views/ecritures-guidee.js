@@ -12,6 +12,8 @@ import {
   MODES_REGLEMENT,
 } from "../logic/ecritures.js";
 import { afficherDate } from "../logic/formats.js";
+import { AUTOLIQUIDATIONS, ecritureAchatAutoliquidee } from "../logic/autoliquidation.js";
+import { ACTIVITES } from "../logic/ventes.js";
 import { nouvelIdentifiant } from "../logic/identifiants.js";
 import { lireDateSaisie, lireMontantSaisi } from "../logic/saisie.js";
 import { formaterTaux, TAUX_FRANCE } from "../logic/tva.js";
@@ -36,7 +38,7 @@ export const GUIDEES = Object.freeze({
     construire: ecritureAchat,
     montants: true,
     reglement: {
-      vide: "Pas encore réglé : le fournisseur sera payé plus tard",
+      vide: "Pas encore réglé",
       aide: "Un mode de règlement indique un achat payé comptant, sorti de la banque ou de la caisse.",
     },
   },
@@ -126,6 +128,19 @@ function champsDeBase(entreprise, nature, modele) {
       modele.reglement.vide === undefined ? "virement" : "",
       modele.reglement.vide,
     ),
+    autoliquidation:
+      nature === "achat" && entreprise.tva !== "franchise"
+        ? selection(
+            { id: "saisie-autoliquidation" },
+            Object.entries(AUTOLIQUIDATIONS),
+            "",
+            "Non : la facture porte la TVA",
+          )
+        : null,
+    activite:
+      nature === "vente"
+        ? selection({ id: "saisie-activite" }, Object.entries(ACTIVITES), "", "Selon le compte de produit")
+        : null,
   };
 }
 
@@ -215,7 +230,13 @@ function constructeur(modele, id, champs, montants) {
     if (modele.classe === "6") saisie.compteCharge = compte.value;
     if (modele.classe === "7") saisie.compteProduit = compte.value;
     montants.lire(saisie, modele);
-    return modele.construire(saisie);
+    if (champs.autoliquidation?.value) {
+      saisie.autoliquidation = champs.autoliquidation.value;
+      return ecritureAchatAutoliquidee(saisie);
+    }
+    const ecriture = modele.construire(saisie);
+    if (champs.activite?.value) ecriture.activite = champs.activite.value;
+    return ecriture;
   };
 }
 
@@ -255,6 +276,14 @@ function grilleDesChamps(nature, modele, champs, montants, parTaux) {
       compte ? champ(modele.compte, compte) : null,
       champ(modele.reglement.vide === undefined ? "Mode de règlement" : "Règlement", reglement, modele.reglement.aide),
       parTaux ? champ("Montants saisis", montants.mode) : null,
+      champs.autoliquidation
+        ? champ(
+            "Autoliquidation",
+            champs.autoliquidation,
+            "TVA due par l’acheteur et déduite par lui : achats dans l’UE, services hors UE, sous-traitance du bâtiment.",
+          )
+        : null,
+      champs.activite ? champ("Activité", champs.activite, "Pour les recettes à déclarer par activité.") : null,
       parTaux ? null : champ(modele.montant ?? (nature === "vente" ? "Montant" : "Montant TTC"), montants.seul),
     ),
   ];

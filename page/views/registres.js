@@ -1,5 +1,6 @@
-// The books of a micro-entreprise for one calendar year: the receipts book and the purchases
-// register, each with its totals per quarter and for the year. Both are read from the validated
+// The books of a micro-entreprise for one calendar year: the receipts book, with the receipts to
+// declare per month, quarter and activity, and the purchases register with its totals per month,
+// quarter and year. Both are read from the validated
 // entries; nothing is typed here.
 
 import { appeler } from "../core/pont.js";
@@ -81,7 +82,49 @@ function tableauRegistre(id, colonneTiers, registre, travaux) {
   );
 }
 
+const MOIS = [
+  "Janvier",
+  "Février",
+  "Mars",
+  "Avril",
+  "Mai",
+  "Juin",
+  "Juillet",
+  "Août",
+  "Septembre",
+  "Octobre",
+  "Novembre",
+  "Décembre",
+];
+
+// Months, each quarter after its third month, then the year: `cellules(tr, quoi)` fills a row from
+// { mois: i } | { trimestre: i } | { annee: true }.
+function lignesParPeriode(cellules) {
+  const lignes = [];
+  const rangee = (classe, titre, quoi) => {
+    const tr = el("tr", { class: classe }, el("th", { scope: "row" }, titre));
+    cellules(tr, quoi);
+    lignes.push(tr);
+  };
+  for (let m = 0; m < 12; m += 1) {
+    rangee(undefined, MOIS[m], { mois: m });
+    if (m % 3 === 2) rangee("sous-total", TRIMESTRES[(m - 2) / 3], { trimestre: (m - 2) / 3 });
+  }
+  rangee("total", "Total de l’année", { annee: true });
+  return lignes;
+}
+
+function celluleMontant(tr, montant) {
+  tr.append(el("td", { class: "montant" }, formaterMontant(montant)));
+}
+
 function tableauTotaux(id, registre, legende) {
+  const montantDe = (quoi) =>
+    quoi.annee
+      ? registre.total
+      : quoi.trimestre !== undefined
+        ? registre.trimestres[quoi.trimestre]
+        : registre.mois[quoi.mois];
   return el(
     "div",
     { class: "tableau" },
@@ -92,26 +135,61 @@ function tableauTotaux(id, registre, legende) {
       el(
         "tbody",
         {},
-        registre.trimestres.map((montant, i) =>
-          el(
-            "tr",
-            {},
-            el("th", { scope: "row" }, TRIMESTRES[i]),
-            el("td", { class: "montant" }, formaterMontant(montant)),
-          ),
-        ),
-        el(
-          "tr",
-          { class: "total" },
-          el("th", { scope: "row" }, "Total de l’année"),
-          el("td", { class: "montant" }, formaterMontant(registre.total)),
-        ),
+        lignesParPeriode((tr, quoi) => celluleMontant(tr, montantDe(quoi))),
       ),
     ),
   );
 }
 
-function section({ id, titre, explication, colonneTiers, registre, vide }, travaux) {
+const COLONNES = { marchandises: "Marchandises (BIC)", services: "Services (BIC)", liberal: "Libéral (BNC)" };
+
+// The receipts to declare, per activity: the columns of the activities the year has, at least one.
+function tableauDeclaration(id, livre) {
+  const { declaration } = livre;
+  let activites = Object.keys(COLONNES).filter((a) => declaration.annee[a] !== 0);
+  if (activites.length === 0) activites = ["services"];
+  const partsDe = (quoi) =>
+    quoi.annee
+      ? declaration.annee
+      : quoi.trimestre !== undefined
+        ? declaration.trimestres[quoi.trimestre]
+        : declaration.mois[quoi.mois];
+  return el(
+    "div",
+    { class: "tableau" },
+    el(
+      "table",
+      { id, class: "totaux" },
+      el(
+        "caption",
+        {},
+        livre.avecTVA ? "Recettes à déclarer, hors TVA, par activité" : "Recettes à déclarer, par activité",
+      ),
+      el(
+        "thead",
+        {},
+        el(
+          "tr",
+          {},
+          el("th", { scope: "col" }, "Période"),
+          activites.map((a) => el("th", { scope: "col", class: "montant" }, COLONNES[a])),
+          activites.length > 1 ? el("th", { scope: "col", class: "montant" }, "Total") : null,
+        ),
+      ),
+      el(
+        "tbody",
+        {},
+        lignesParPeriode((tr, quoi) => {
+          const parts = partsDe(quoi);
+          for (const a of activites) celluleMontant(tr, parts[a]);
+          if (activites.length > 1) celluleMontant(tr, parts.total);
+        }),
+      ),
+    ),
+  );
+}
+
+function section({ id, titre, explication, colonneTiers, registre, vide, totaux }, travaux) {
   return el(
     "section",
     { "aria-labelledby": `titre-${id}` },
@@ -125,7 +203,7 @@ function section({ id, titre, explication, colonneTiers, registre, vide }, trava
         )
       : null,
     registre.lignes.length === 0 ? el("p", {}, vide) : tableauRegistre(id, colonneTiers, registre, travaux),
-    tableauTotaux(`${id}-totaux`, registre, `Totaux — ${titre.toLowerCase()}`),
+    totaux ?? tableauTotaux(`${id}-totaux`, registre, `Totaux — ${titre.toLowerCase()}`),
   );
 }
 
@@ -160,6 +238,7 @@ export function afficher(conteneur, { etat }) {
   const dessiner = () => {
     travaux.arrete = true;
     travaux = { arrete: false, attentes: [] };
+    const livre = livreDesRecettes(entreprise, anneeChoisie);
     remplacer(
       zone,
       section(
@@ -167,10 +246,22 @@ export function afficher(conteneur, { etat }) {
           id: "livre-recettes",
           titre: `Livre des recettes ${anneeChoisie}`,
           explication:
-            "Les sommes encaissées, dans l’ordre des dates. Une vente à crédit y entre le jour de son encaissement.",
+            "Les sommes encaissées, dans l’ordre des dates. Une vente à crédit y entre le jour de son encaissement." +
+            (livre.avecTVA ? " Elles se déclarent hors TVA : le tableau des recettes à déclarer la retire." : ""),
           colonneTiers: "Client",
-          registre: livreDesRecettes(entreprise, anneeChoisie),
+          registre: livre,
           vide: `Aucune recette encaissée en ${anneeChoisie}.`,
+          totaux: [
+            tableauDeclaration("livre-recettes-declaration", livre),
+            livre.nonRapproche > 0
+              ? el(
+                  "p",
+                  { class: "info" },
+                  `${formaterMontant(livre.nonRapproche)} encaissés ne se rattachent à aucune vente enregistrée : ` +
+                    "ils sont comptés tels quels, dans l’activité de l’entreprise. Lettrez-les avec leurs ventes.",
+                )
+              : null,
+          ],
         },
         travaux,
       ),

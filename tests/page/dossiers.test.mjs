@@ -160,3 +160,34 @@ describe("financial years", () => {
 test("today is the local calendar day", () => {
   assert.equal(dateLocaleIso(new Date(2025, 0, 5, 23, 59)), "2025-01-05");
 });
+
+describe("the options that go with the regimes", () => {
+  const fiche = { id: "e3", nom: "Cabinet", siren: "", regime: "micro" };
+  const toutes = { tvaSurDebits: true, tvaTrimestrielle: true, activite: "liberal" };
+  const cas = [
+    ["reel-normal", toutes, toutes],
+    ["reel-simplifie", toutes, { tvaSurDebits: true, activite: "liberal" }],
+    ["franchise", toutes, { activite: "liberal" }],
+    ["reel-normal", { tvaSurDebits: false, tvaTrimestrielle: false, activite: "" }, {}],
+  ];
+  const options = (e) =>
+    Object.fromEntries(["tvaSurDebits", "tvaTrimestrielle", "activite"].filter((c) => c in e).map((c) => [c, e[c]]));
+  for (const [tva, donnees, attendu] of cas) {
+    test(`under ${tva} keep ${JSON.stringify(attendu)} of ${JSON.stringify(donnees)}`, () => {
+      assert.deepEqual(options(nouvelleEntreprise({ ...fiche, tva, ...donnees }, [])), attendu);
+      const e = nouvelleEntreprise({ ...fiche, tva: "reel-normal", ...toutes }, []);
+      modifierEntreprise(e, { ...fiche, tva, ...donnees }, [e]);
+      assert.deepEqual(options(e), attendu);
+    });
+  }
+  test("stay as they are when the change does not name them, and refuse an unknown activity", () => {
+    const e = nouvelleEntreprise({ ...fiche, tva: "reel-normal", ...toutes }, []);
+    modifierEntreprise(e, { ...fiche, tva: "reel-normal" }, [e]);
+    assert.deepEqual(options(e), toutes);
+    assert.throws(
+      () => modifierEntreprise(e, { ...fiche, tva: "franchise", activite: "peche" }, [e]),
+      refusee(/activité/),
+    );
+    assert.equal(e.tva, "reel-normal");
+  });
+});

@@ -11,6 +11,7 @@ import {
   validerEcriture,
 } from "../../page/logic/ecritures.js";
 import { nouvelleEntreprise } from "../../page/logic/dossiers.js";
+import { deuxExercices, entrepriseDe, EXERCICE_2025 } from "./fixtures/deux-exercices.mjs";
 
 const ANNEE = { debut: "2025-01-01", cloture: "2025-12-31" };
 
@@ -208,9 +209,31 @@ describe("when the VAT on a sale is due", () => {
     });
   }
 
-  test("a sale of the previous year paid in January counts in January", () => {
+  test("a sale of the previous year paid in January counts in January, once whatever the opening entry repeats", () => {
     const e = societe({}, [vente("2024-12-31", "Dupont", "706", 100000), encaissement("2025-01-01", "Dupont", 120000)]);
+    e.ecritures.push({
+      id: "ouverture",
+      nature: "aNouveaux",
+      journal: "OD",
+      date: "2025-01-01",
+      libelle: "À nouveaux",
+      numero: "000001",
+      validation: "2025-01-02",
+      lignes: [
+        { compte: "411", debit: 120000 },
+        { compte: "44566", debit: 5000 },
+        { compte: "44571", credit: 20000 },
+        { compte: "110", credit: 105000 },
+      ],
+    });
     assert.deepEqual(collecteeParMois(e), { "2025-01": 20000 });
+    assert.equal(syntheseTVA(e, ANNEE).totaux.deductible, 0);
+  });
+
+  test("in a two-year company, services count when paid and goods at their invoice", () => {
+    const s = syntheseTVA(entrepriseDe(deuxExercices()), EXERCICE_2025);
+    const mois = (id) => s.periodes.find((p) => p.id === id).collectee;
+    assert.deepEqual([mois("2025-02"), mois("2025-03"), mois("2025-11")], [0, 60000, 24000]);
   });
 });
 

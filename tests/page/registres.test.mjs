@@ -143,12 +143,18 @@ describe("the receipts book", () => {
   });
   test("keeps each year to itself", () => {
     assert.equal(livreDesRecettes(micro(), "2024").total, 99900);
-    assert.deepEqual(livreDesRecettes(micro(), "2023"), {
-      lignes: [],
-      trimestres: [0, 0, 0, 0],
-      total: 0,
-      brouillons: 0,
-    });
+    const { lignes, mois, trimestres, total, brouillons, declaration } = livreDesRecettes(micro(), "2023");
+    assert.deepEqual(
+      { lignes, mois, trimestres, total, brouillons, annee: declaration.annee },
+      {
+        lignes: [],
+        mois: Array(12).fill(0),
+        trimestres: [0, 0, 0, 0],
+        total: 0,
+        brouillons: 0,
+        annee: { marchandises: 0, services: 0, liberal: 0, total: 0 },
+      },
+    );
   });
 });
 
@@ -177,4 +183,77 @@ describe("the purchases register", () => {
 
 test("the years offered are those with entries, and the current one, most recent first", () => {
   assert.deepEqual(anneesDesRegistres(micro(), 2027), ["2027", "2025", "2024"]);
+});
+
+describe("the receipts declared by a micro-entrepreneur", () => {
+  // Sales of goods and services paid at once, later, in part, and a receipt paying no known sale.
+  function declarant(tva, activite) {
+    const e = nouvelleEntreprise({ id: "d", nom: "Déclarant", siren: "", regime: "micro", tva }, [], "2025-01-05");
+    if (activite) e.activite = activite;
+    const taux = tva === "franchise" ? 0 : 2000;
+    const saisies = [
+      [
+        ecritureVente,
+        {
+          date: "2025-01-31",
+          client: "Roux",
+          compteProduit: "707",
+          lignesHT: [{ taux, ht: 100000 }],
+          reglement: "carte",
+        },
+      ],
+      [ecritureVente, { date: "2025-01-15", client: "Dupont", compteProduit: "706", lignesHT: [{ taux, ht: 50000 }] }],
+      [
+        ecritureEncaissement,
+        { date: "2025-02-01", client: "Dupont", montant: taux ? 60000 : 50000, reglement: "virement" },
+      ],
+      [
+        ecritureVente,
+        {
+          date: "2025-03-01",
+          client: "Leroy",
+          compteProduit: "706",
+          lignesHT: [
+            { taux, ht: 20000, compte: "707" },
+            { taux, ht: 30000 },
+          ],
+        },
+      ],
+      [
+        ecritureEncaissement,
+        { date: "2025-03-31", client: "Leroy", montant: taux ? 30000 : 25000, reglement: "cheque" },
+      ],
+      [ecritureEncaissement, { date: "2025-04-01", client: "Inconnu", montant: 10000, reglement: "especes" }],
+    ];
+    for (const [construire, champs] of saisies)
+      validerEcriture(e, construire({ entreprise: e, piece: "R", ...champs }), "2025-05-01");
+    return e;
+  }
+  const mois = (livre, m) => livre.declaration.mois[m - 1];
+  const cas = [
+    ["liable to VAT, declares without VAT", "reel-simplifie", undefined, "services"],
+    ["under the franchise, declares what was cashed", "franchise", undefined, "services"],
+    ["of a liberal profession, declares its services as liberal income", "reel-simplifie", "liberal", "liberal"],
+  ];
+  for (const [titre, tva, activite, services] of cas) {
+    test(titre, () => {
+      const livre = livreDesRecettes(declarant(tva, activite), "2025");
+      const parts = (marchandises, deServices) => ({
+        marchandises,
+        services: 0,
+        liberal: 0,
+        [services]: deServices,
+        total: marchandises + deServices,
+      });
+      assert.deepEqual(mois(livre, 1), parts(100000, 0));
+      assert.deepEqual(mois(livre, 2), parts(0, 50000));
+      assert.deepEqual(mois(livre, 3), parts(10000, 15000));
+      assert.deepEqual(mois(livre, 4), parts(0, 10000));
+      assert.deepEqual(livre.declaration.trimestres[0], parts(110000, 65000));
+      assert.deepEqual(livre.declaration.annee, parts(110000, 75000));
+      assert.equal(livre.nonRapproche, 10000);
+      assert.equal(livre.avecTVA, tva !== "franchise");
+      assert.equal(livre.mois[0], tva === "franchise" ? 100000 : 120000);
+    });
+  }
 });
