@@ -176,8 +176,8 @@ function ligneVisee(entreprise, reference) {
 }
 
 // Gives the lines one new code of their account, dated `aujourdhui`; returns the code. The lines
-// must be at least two, on one matchable account, of one third party, not matched yet, and
-// their debits must equal their credits.
+// must be at least two, on one matchable account, of one third party (or of none), not matched
+// yet, and their debits must equal their credits.
 export function lettrer(entreprise, references, aujourdhui) {
   if (!dateIsoValide(aujourdhui)) throw new TypeError("Date du jour invalide.");
   const cles = new Set((references ?? []).map((r) => `${r?.ecriture}#${r?.ligne}`));
@@ -192,7 +192,9 @@ export function lettrer(entreprise, references, aujourdhui) {
   if (visees.some(({ ligne }) => ligne.compte !== compte)) {
     throw new SaisieRefusee("Les lignes lettrées ensemble doivent être sur le même compte.");
   }
-  if (new Set(visees.map(({ ecriture, ligne }) => tiersDe(ecriture, ligne))).size > 1) {
+  // A line that names no third party (a free entry) may settle any one's items.
+  const tiers = visees.map(({ ecriture, ligne }) => tiersDe(ecriture, ligne)).filter((t) => t !== "");
+  if (new Set(tiers).size > 1) {
     throw new SaisieRefusee("Les lignes lettrées ensemble doivent concerner le même tiers.");
   }
   const dejaLettree = visees.find(({ ligne }) => ligne.lettrage);

@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import {
   ecritureAchat,
   ecritureEncaissement,
+  ecritureLibre,
   ecritureReglementFournisseur,
   ecritureVente,
   enregistrerBrouillon,
@@ -165,6 +166,27 @@ describe("matching", () => {
     assert.equal(delettrer(e, "401", "B"), 2);
     assert.equal(prochainCode(e, "401"), "A");
     assert.equal(prochainCode(e, "411"), "B");
+  });
+
+  test("a payment written as a free entry, naming no third party, settles an invoice", () => {
+    const e = societe();
+    validerEcriture(
+      e,
+      ecritureLibre({
+        id: "l1",
+        entreprise: e,
+        journal: "BQ",
+        date: "2025-02-25",
+        piece: "RELEVE-2",
+        libelle: "Prélèvement",
+        lignes: [
+          { compte: "401", debit: 50000 },
+          { compte: "512", credit: 50000 },
+        ],
+      }),
+      "2025-02-28",
+    );
+    assert.equal(lettrer(e, [sur("f3", e), sur("l1", e)], "2025-05-01"), "A");
   });
 
   test("unmatching frees the lines, which open again", () => {
