@@ -237,6 +237,7 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
         {"facture", "#facture"},
         {"ecritures", "#ecritures"},
         {"ecritures-saisie", "#ecritures?nouvelle=achat"},
+        {"ecritures-libre", "#ecritures?nouvelle=libre"},
         {"rapports-journal", "#rapports?rapport=journal"},
         {"rapports-balance", "#rapports?rapport=balance"},
         {"rapports-tva", "#rapports?rapport=tva"},
@@ -245,6 +246,8 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
         {"miseajour", "#miseajour"},
     };
     poser(essai() / "vues.json", json(vues).dump());
+    auto const annee = anneeCourante();
+    poser(essai() / "facture.pdf", facture(annee));
     std::vector<std::string> ids;
     for (auto const& [vue, adresse] : vues) ids.push_back(vue);
     installerPilote("etroit.js", ids);
@@ -258,6 +261,15 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
     for (auto const& vue : ids) {
         ASSERT_TRUE(atteinte(vue, 60s));
         photographier(id, "page-480-" + vue + ".png");
+        // From the emptied invoice number: to its word on the preview, along the words and
+        // back, out to the field, then the word taken into it.
+        if (vue == "facture") {
+            EXPECT_EQ(outil({"xdotool", "windowfocus", "--sync", id, "key", "--delay", "150", "ctrl+Down", "Right",
+                             "Left", "Escape", "ctrl+Down", "Return"})
+                          .code,
+                      0);
+            std::this_thread::sleep_for(500ms);
+        }
         suite(vue);
     }
     auto const resultats = attendreResultats(30s);
@@ -266,7 +278,14 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
         auto const& v = resultats["vues"][vue];
         EXPECT_LE(v["largeur"].get<int>(), v["fenetre"].get<int>()) << vue << " : la page déborde de la fenêtre";
         EXPECT_TRUE(v["sansNom"].empty()) << vue << " : contrôles sans nom " << v["sansNom"].dump();
+        EXPECT_TRUE(v["montantsHors"].empty()) << vue << " : montants hors de la fenêtre " << v["montantsHors"].dump();
     }
+    EXPECT_GE(resultats["vues"]["ecritures-libre"]["montants"].get<int>(), 4);
+    auto const numero = "F-" + annee + "-118";
+    EXPECT_EQ(resultats["clavier"]["trace"],
+              json::array({numero, "Date", numero, "facture-numero", numero, "facture-numero"}))
+        << resultats["clavier"].dump();
+    EXPECT_EQ(resultats["clavier"]["numero"], numero);
 }
 
 }  // namespace
