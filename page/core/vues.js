@@ -16,6 +16,7 @@ export const VUES = Object.freeze([
     pourRegimes: ["micro"],
   },
   { id: "rapports", titre: "Rapports", charger: () => import("../views/rapports.js"), avecEntreprise: true },
+  { id: "cloture", titre: "Clôture", charger: () => import("../views/cloture.js"), avecEntreprise: true },
   { id: "documents", titre: "Documents", charger: () => import("../views/documents.js"), avecEntreprise: true },
   { id: "sauvegardes", titre: "Sauvegardes", charger: () => import("../views/sauvegardes.js") },
   { id: "miseajour", titre: "Mise à jour", charger: () => import("../views/miseajour.js") },

@@ -63,9 +63,11 @@ export function controlesCloture(entreprise, exercice, aujourdhui) {
   point(
     "precedent",
     precedent === null || estClos(precedent),
-    precedent === null || estClos(precedent)
-      ? "L’exercice précédent est clôturé."
-      : `Clôturez d’abord l’exercice précédent, ${periode(precedent)}.`,
+    precedent === null
+      ? "C’est le premier exercice du dossier."
+      : estClos(precedent)
+        ? "L’exercice précédent est clôturé."
+        : `Clôturez d’abord l’exercice précédent, ${periode(precedent)}.`,
   );
   const brouillons = entreprise.ecritures.filter((e) => !e.validation && dansExercice(e, exercice)).length;
   point(

@@ -246,3 +246,23 @@ export function modifierExercices(entreprise, exercices) {
   }
   entreprise.exercices = nouveaux;
 }
+
+// A journal of the company's own: a code of 1 to 6 capital letters or digits, and a title.
+export function ajouterJournal(entreprise, codeSaisi, titreSaisi) {
+  const code = String(codeSaisi ?? "")
+    .trim()
+    .toUpperCase();
+  if (!/^[A-Z0-9]{1,6}$/.test(code)) {
+    throw new SaisieRefusee("Le code d’un journal compte 1 à 6 lettres ou chiffres, sans espace ni accent.");
+  }
+  const titre = String(titreSaisi ?? "")
+    .replace(/\s+/g, " ")
+    .trim();
+  if (titre === "") throw new SaisieRefusee(`Donnez un intitulé au journal ${code}.`);
+  if (titre.length > 100) throw new SaisieRefusee(`L’intitulé du journal ${code} dépasse 100 caractères.`);
+  if (Object.hasOwn(entreprise.journaux, code)) {
+    throw new SaisieRefusee(`Le journal ${code} existe déjà : « ${entreprise.journaux[code]} ».`);
+  }
+  entreprise.journaux[code] = titre;
+  return code;
+}

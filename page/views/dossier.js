@@ -4,6 +4,7 @@
 import { action, annoncer, champ, el, erreurPres, remplacer } from "../core/dom.js";
 import { nouvelIdentifiant } from "../logic/identifiants.js";
 import {
+  ajouterJournal,
   exerciceCivil,
   exerciceSuivant,
   lireNomEntreprise,
@@ -426,7 +427,45 @@ function sectionPlan(contexte) {
   );
 }
 
-function sectionJournaux(entreprise) {
+function sectionJournaux(contexte, entreprise) {
+  const { etat } = contexte;
+  const code = texteSaisi("journal-code", "", { maxLength: 6, size: 6 });
+  const titre = texteSaisi("journal-titre", "", { maxLength: 100 });
+  const ajouter = el("button", { type: "submit", id: "journal-ajouter" }, "Ajouter le journal");
+  const corps = el("tbody");
+  const dessinerJournaux = () =>
+    remplacer(
+      corps,
+      Object.entries(etat.entreprise().journaux).map(([c, t]) =>
+        el("tr", { dataset: { journal: c } }, el("td", {}, c), el("td", {}, t)),
+      ),
+    );
+  const formulaire = el(
+    "form",
+    { id: "journal-ajout", novalidate: true },
+    el(
+      "div",
+      { class: "grille grille-compte" },
+      champ("Code", code, "1 à 6 lettres ou chiffres, par exemple VE2."),
+      champ("Intitulé", titre),
+    ),
+    el("div", { class: "actions" }, ajouter),
+  );
+  formulaire.addEventListener("submit", (evenement) => {
+    evenement.preventDefault();
+    action(ajouter, async () => {
+      let ajoute;
+      await etat.modifier((doc, e) => {
+        ajoute = ajouterJournal(e, code.value, titre.value);
+      });
+      dessinerJournaux();
+      code.value = "";
+      titre.value = "";
+      annoncer(`Journal ${ajoute} ajouté.`);
+      code.focus();
+    });
+  });
+  dessinerJournaux();
   return el(
     "section",
     { "aria-labelledby": "titre-journaux" },
@@ -438,15 +477,10 @@ function sectionJournaux(entreprise) {
         "table",
         { id: "journaux" },
         el("thead", {}, el("tr", {}, el("th", {}, "Code"), el("th", {}, "Journal"))),
-        el(
-          "tbody",
-          {},
-          Object.entries(entreprise.journaux).map(([code, titre]) =>
-            el("tr", {}, el("td", {}, code), el("td", {}, titre)),
-          ),
-        ),
+        corps,
       ),
     ),
+    formulaire,
   );
 }
 
@@ -486,7 +520,7 @@ function dessiner(contexte, message = null) {
     sectionIdentite(contexte, entreprise),
     sectionExercices(contexte, entreprise),
     sectionPlan(contexte),
-    sectionJournaux(entreprise),
+    sectionJournaux(contexte, entreprise),
   );
 }
 

@@ -1,6 +1,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  ajouterJournal,
   exerciceSuivant,
   lireNomEntreprise,
   lireSiren,
@@ -190,4 +191,28 @@ describe("the options that go with the regimes", () => {
     );
     assert.equal(e.tva, "reel-normal");
   });
+});
+
+describe("adding a journal", () => {
+  const entreprise = () =>
+    nouvelleEntreprise({ id: "j", nom: "Journaux", siren: "", regime: "reel", tva: "reel-normal" }, [], "2025-01-01");
+  test("keeps the code in capitals and the title without extra spaces", () => {
+    const e = entreprise();
+    assert.equal(ajouterJournal(e, " ve2 ", "  Ventes   export "), "VE2");
+    assert.equal(e.journaux.VE2, "Ventes export");
+  });
+  for (const [code, titre, motif] of [
+    ["", "Sans code", /1 à 6 lettres ou chiffres/],
+    ["VENTES7", "Trop long", /1 à 6 lettres ou chiffres/],
+    ["É1", "Accent", /1 à 6 lettres ou chiffres/],
+    ["AN2", "  ", /Donnez un intitulé au journal AN2/],
+    ["ac", "Achats bis", /Le journal AC existe déjà : « Achats »/],
+  ]) {
+    test(`refuses ${JSON.stringify(code)} ${JSON.stringify(titre)} and changes nothing`, () => {
+      const e = entreprise();
+      const avant = structuredClone(e);
+      assert.throws(() => ajouterJournal(e, code, titre), refusee(motif));
+      assert.deepEqual(e, avant);
+    });
+  }
 });
