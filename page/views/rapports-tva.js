@@ -30,11 +30,13 @@ function franchise(zone) {
   return { lignes: null, preparerImpression: async () => true };
 }
 
+// The self-assessed column only when the year has some, to keep the table narrow.
 function tablePeriodes(s) {
+  const autoliquidation = s.periodes.some((p) => p.autoliquidee !== 0);
   const corps = el("tbody");
   const ligne = (tr, p) => {
     celluleMontant(tr, p.collectee, true);
-    celluleMontant(tr, p.autoliquidee);
+    if (autoliquidation) celluleMontant(tr, p.autoliquidee);
     celluleMontant(tr, p.deductible, true);
     celluleMontant(tr, p.solde > 0 ? p.solde : 0);
     celluleMontant(tr, p.solde < 0 ? -p.solde : 0);
@@ -46,7 +48,9 @@ function tablePeriodes(s) {
     el(
       "table",
       { id: "table-tva", class: "rapport-table" },
-      entetes("Période", "=Collectée", "=Autoliquidée", "=Déductible", "=TVA due", "=Crédit"),
+      autoliquidation
+        ? entetes("Période", "=Collectée", "=Autoliquidée", "=Déductible", "=TVA due", "=Crédit")
+        : entetes("Période", "=Collectée", "=Déductible", "=TVA due", "=Crédit"),
       corps,
       s.par === "exercice" ? null : el("tfoot", {}, total),
     ),
@@ -88,10 +92,7 @@ function acomptes(a) {
   const lignes = [["TVA de référence de l’exercice précédent", a.reference]];
   if (a.dispense) lignes.push(["Acomptes (référence sous 1 000 € : aucun acompte dû)", 0]);
   else lignes.push(["Acompte de juillet (55 %)", a.juillet], ["Acompte de décembre (40 %)", a.decembre]);
-  lignes.push([
-    a.solde < 0 ? "Excédent d’acomptes à imputer ou rembourser" : "Solde à la déclaration annuelle",
-    a.solde,
-  ]);
+  lignes.push([a.solde < 0 ? "Crédit à reporter ou à faire rembourser" : "Solde à payer avec la déclaration", a.solde]);
   const corps = el("tbody");
   for (const [titre, m] of lignes) {
     const tr = el("tr", {}, el("th", { scope: "row" }, titre));

@@ -9,12 +9,7 @@ import { anneesDesRegistres, livreDesRecettes, registreDesAchats } from "../logi
 import { afficherDate, formaterMontant } from "../logic/formats.js";
 import { dateLocaleIso } from "../logic/dates.js";
 
-const TRIMESTRES = [
-  "1er trimestre (janvier à mars)",
-  "2e trimestre (avril à juin)",
-  "3e trimestre (juillet à septembre)",
-  "4e trimestre (octobre à décembre)",
-];
+const TRIMESTRES = ["1er trimestre", "2e trimestre", "3e trimestre", "4e trimestre"];
 
 const TRANCHE = 400;
 
