@@ -128,7 +128,11 @@ export function affecterReglements(ecritures) {
     if (lignes.length === 0) continue;
     const debits = lignes.filter((l) => l.debit);
     const credits = lignes.filter((l) => l.credit);
-    if (debits.length > 0 && credits.length === 0) {
+    // A customer debited without products nor VAT (a refund of an overpayment) is no sale.
+    const facture = (ecriture.lignes ?? []).some(
+      (l) => l.credit && (l.compte.startsWith(COLLECTEE) || l.compte.startsWith(PRODUITS)),
+    );
+    if (debits.length > 0 && credits.length === 0 && facture) {
       const montant = debits.reduce((s, l) => ajouter(s, l.debit), 0);
       ventes.push({ ecriture, montant, reste: montant, paiements: [], lignes: debits });
     } else if (credits.length > 0 && debits.length === 0) {

@@ -58,13 +58,13 @@ function champsIdentite(entreprise) {
     tva: choix("dossier-tva", REGIMES_TVA, entreprise?.tva ?? "franchise"),
     exigibilite: choix("dossier-exigibilite", EXIGIBILITES, entreprise?.tvaSurDebits ? "debits" : "encaissements"),
     declarations: choix("dossier-declarations", DECLARATIONS, entreprise?.tvaTrimestrielle ? "trimestre" : "mois"),
-    activite: choix("dossier-activite", { "": "Selon les comptes de vente", ...ACTIVITES }, entreprise?.activite ?? ""),
+    activite: choix("dossier-activite", { "": "Selon les comptes", ...ACTIVITES }, entreprise?.activite ?? ""),
   };
 }
 
 const EXIGIBILITES = {
-  encaissements: "À l’encaissement (règle générale)",
-  debits: "À la facturation (option pour les débits)",
+  encaissements: "À l’encaissement",
+  debits: "Sur les débits (option)",
 };
 const DECLARATIONS = { mois: "Mensuelles", trimestre: "Trimestrielles" };
 

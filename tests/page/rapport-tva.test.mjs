@@ -156,8 +156,20 @@ describe("when the VAT on a sale is due", () => {
     assert.deepEqual(collecteeParMois(e), { "2025-03": 40000, "2025-04": 10000, "2025-05": 20000 });
   });
 
-  test("a receipt naming no customer pays the oldest unpaid sale", () => {
+  test("a receipt naming no customer pays the oldest unpaid sale, not a refund to a customer", () => {
     const e = societe({}, [
+      [
+        ecritureLibre,
+        {
+          journal: "BQ",
+          date: "2025-01-05",
+          libelle: "Remboursement d’un trop-perçu",
+          lignes: [
+            { compte: "411", debit: 5000 },
+            { compte: "512", credit: 5000 },
+          ],
+        },
+      ],
       vente("2025-01-10", "Dupont", "706", 100000),
       [
         ecritureLibre,
