@@ -57,6 +57,7 @@ export function texteRecherche(ecriture) {
   const e = ecriture;
   const parties = [
     e.numero ?? "",
+    e.ancienNumero ?? "",
     e.validation ? "" : "brouillon",
     dateRecherche(e.date),
     e.journal ?? "",

@@ -26,6 +26,7 @@ export function lecture(etat, ecriture) {
     ["Tiers", ecriture.tiers ?? ""],
     ["Mode de règlement", MODES_REGLEMENT[ecriture.reglement] ?? ""],
     ["Lettrage", lettrages(ecriture)],
+    ["Numéro avant la numérotation par exercice", ecriture.ancienNumero ?? ""],
   ].filter(([, valeur]) => valeur);
   return [
     el("h1", {}, `Écriture n° ${ecriture.numero}`),

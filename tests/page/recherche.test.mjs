@@ -58,6 +58,7 @@ describe("finding entries", () => {
     {
       id: "b",
       numero: "000002",
+      ancienNumero: "000047",
       validation: "2025-04-01",
       date: "2025-04-01",
       journal: "OD",
@@ -95,6 +96,8 @@ describe("finding entries", () => {
     ["brouillon", ["c"]],
     ["martin606400", []],
     ["0000012025", []],
+    // the number it had before each year was numbered on its own
+    ["000047", ["b"]],
     ["fournitures acompte", []],
   ];
   for (const [requete, ids] of cas) {
