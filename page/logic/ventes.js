@@ -153,23 +153,39 @@ export function affecterReglements(ecritures) {
     reglement.affectations.push({ vente, montant });
     vente.paiements.push({ ecriture: reglement.ecriture, montant, avoir: reglement.avoir });
   };
+  // Sales listed by matching code and by customer, in date order, so that a year of many
+  // entries is allocated in one pass; a cursor skips the sales already paid.
   const codes = (lignes) => new Set(lignes.filter((l) => l.lettrage).map((l) => `${l.compte}\u0000${l.lettrage}`));
-  const lettrees = ventes.map((v) => codes(v.lignes));
-  for (const r of reglements) {
-    const siens = codes(r.lignes);
-    if (siens.size === 0) continue;
-    ventes.forEach((v, i) => {
-      if ([...lettrees[i]].some((c) => siens.has(c))) affecter(r, v);
-    });
+  const parCode = new Map();
+  const parClient = new Map([["", []]]);
+  for (const v of ventes) {
+    const siens = codes(v.lignes);
+    for (const c of siens) parCode.set(c, [...(parCode.get(c) ?? []), v]);
+    if (siens.size > 0) continue;
+    const client = clientDe(v.ecriture, v.lignes[0]);
+    if (!parClient.has(client)) parClient.set(client, []);
+    parClient.get(client).push(v);
+    if (client !== "") parClient.get("").push(v);
   }
   for (const r of reglements) {
-    if (r.reste === 0) continue;
+    const vues = new Set();
+    for (const c of codes(r.lignes)) {
+      for (const v of parCode.get(c) ?? []) {
+        if (!vues.has(v)) affecter(r, v);
+        vues.add(v);
+      }
+    }
+  }
+  const curseurs = new Map();
+  for (const r of reglements) {
     const client = clientDe(r.ecriture, r.lignes[0]);
-    ventes.forEach((v, i) => {
-      if (lettrees[i].size > 0) return;
-      if (client !== "" && clientDe(v.ecriture, v.lignes[0]) !== client) return;
-      affecter(r, v);
-    });
+    const liste = parClient.get(client) ?? [];
+    let i = curseurs.get(client) ?? 0;
+    while (r.reste > 0 && i < liste.length) {
+      if (liste[i].reste > 0) affecter(r, liste[i]);
+      if (liste[i].reste === 0) i += 1;
+    }
+    curseurs.set(client, i);
   }
   for (const v of ventes) delete v.lignes;
   for (const r of reglements) delete r.lignes;
