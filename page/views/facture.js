@@ -60,7 +60,7 @@ function preparer(s, entreprise, taillesAffichees, surValider) {
     entreprise,
     fiche: reconnu?.fiche ?? null,
     surActif: surligner,
-    versApercu: (ancre) => s.apercu.allerAuMot(ancre),
+    versApercu: (ancre) => s.apercu.allerAuMot(ancre) || annoncer("Aucun texte n’a été reconnu sur ce document."),
   });
   s.aide = el("p", { class: "facture-aide", id: "facture-aide-apercu", "aria-live": "polite" });
   s.valider = el("button", { type: "button", id: "facture-valider" }, "Enregistrer l’achat");
