@@ -158,11 +158,15 @@ export function lignesTVA(synthese) {
   for (const p of synthese.periodes) lignes.push(ligne(p.titre, date(p.debut), date(p.fin), p));
   lignes.push(ligne("Total de l’exercice", "", "", synthese.totaux));
   const taux = (t) => (t === null ? "Taux non précisé" : formaterTaux(t).replace("\u00A0", " "));
-  for (const [titre, liste] of [
-    ["TVA collectée", synthese.totaux.parTaux],
-    ["TVA autoliquidée", synthese.totaux.autoliquidation],
-  ]) {
-    for (const t of liste) lignes.push([`${titre} ${taux(t.taux)}`, "", "", "Base HT", t.base, "TVA", t.tva]);
+  const parPeriode = synthese.par === "exercice" ? [] : synthese.periodes;
+  for (const p of [...parPeriode, { ...synthese.totaux, debut: "", fin: "" }]) {
+    for (const [titre, liste] of [
+      ["TVA collectée", p.parTaux],
+      ["TVA autoliquidée", p.autoliquidation],
+    ]) {
+      for (const t of liste)
+        lignes.push([`${titre} ${taux(t.taux)}`, date(p.debut), date(p.fin), "Base HT", t.base, "TVA", t.tva]);
+    }
   }
   const a = synthese.acomptes;
   if (a?.connue) {

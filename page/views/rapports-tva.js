@@ -61,22 +61,36 @@ function nomDuTaux(taux) {
   return taux === null ? "Taux non précisé" : formaterTaux(taux);
 }
 
-function tableBases(totaux) {
-  const lignes = [
-    ...totaux.parTaux.map((t) => ["TVA collectée", t]),
-    ...totaux.autoliquidation.map((t) => ["TVA autoliquidée", t]),
-  ];
+// Each period's bases, as its return states them, then the year's; a period without VAT is left out.
+function tableBases(s) {
+  const parPeriode = s.par === "exercice" ? [] : s.periodes.map((p) => [p.titre, p]);
+  const lignes = [...parPeriode, ["Exercice", s.totaux]].flatMap(([periode, p]) => [
+    ...p.parTaux.map((t) => [periode, "Collectée", t]),
+    ...p.autoliquidation.map((t) => [periode, "Autoliquidée", t]),
+  ]);
   if (lignes.length === 0) return null;
   const corps = el("tbody");
-  for (const [titre, t] of lignes) {
-    const tr = el("tr", {}, el("th", { scope: "row" }, `${titre} ${nomDuTaux(t.taux)}`));
+  for (const [periode, nature, t] of lignes) {
+    const tr = el(
+      "tr",
+      { class: periode === "Exercice" ? "total" : undefined },
+      el("th", { scope: "row" }, periode),
+      el("td", {}, `${nature} ${nomDuTaux(t.taux)}`),
+    );
     celluleMontant(tr, t.base, true);
     celluleMontant(tr, t.tva, true);
     corps.append(tr);
   }
   return [
     el("h2", {}, "Bases par taux"),
-    tableau(el("table", { id: "table-tva-taux", class: "rapport-table" }, entetes("Taux", "=Base HT", "=TVA"), corps)),
+    tableau(
+      el(
+        "table",
+        { id: "table-tva-taux", class: "rapport-table" },
+        entetes("Période", "TVA", "=Base HT", "=Montant"),
+        corps,
+      ),
+    ),
   ];
 }
 
@@ -124,7 +138,7 @@ export function dessinerTVA(zone, { entreprise, exercice, avecBrouillons }) {
         : "La TVA des ventes de biens est due à la facturation ; celle des prestations de services, à l’encaissement.",
     ),
     tablePeriodes(s),
-    tableBases(s.totaux),
+    tableBases(s),
     s.acomptes ? [el("h2", {}, "Acomptes"), acomptes(s.acomptes)] : null,
     el(
       "p",

@@ -570,6 +570,10 @@ describe("the rows for a spreadsheet", () => {
       lignes.find((l) => l[0] === "Total de l’exercice"),
       ["Total de l’exercice", "", "", 23000, 0, 12000, 11000, 0],
     );
+    assert.deepEqual(
+      lignes.find((l) => l[0] === "TVA collectée 20 %"),
+      ["TVA collectée 20 %", "01/01/2025", "31/01/2025", "Base HT", 100000, "TVA", 20000],
+    );
     assert.deepEqual(lignes.at(-1), ["TVA collectée 20 %", "", "", "Base HT", 115000, "TVA", 23000]);
   });
 });
