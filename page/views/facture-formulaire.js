@@ -133,6 +133,9 @@ export class Formulaire {
     this.element.addEventListener("focusin", (e) => {
       const cleChamp = this.cleDe(e.target);
       if (cleChamp === null) return;
+      // Marked so that it stays visible while the keyboard is among the preview's words.
+      this.champs.get(this.dernier)?.classList.remove("facture-cible");
+      e.target.classList.add("facture-cible");
       this.focalise = cleChamp;
       this.dernier = cleChamp;
       this.surActif();
