@@ -1,0 +1,139 @@
+// End-to-end test of the financial years in the real program: a company over 2025 and 2026,
+// whose 2026 entries were validated before 2025 was closed, closed from the closing screen,
+// locked, reopened with its reason and closed again; the books on disk and the legal export of
+// 2026 are then read back.
+
+#include "tests/e2e/seance.hpp"
+#include "tests/support/guet.hpp"
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace tessane::e2e {
+namespace {
+
+using nlohmann::json;
+
+class Exercices : public Seance {
+protected:
+    path essai() const { return pages() / "essai"; }
+
+    // The two-year company of the page's tests, written by the page's own code.
+    std::string deuxExercices() const
+    {
+        auto const racineSources = path(TESSANE_PARCOURS).parent_path().parent_path().parent_path();
+        auto const r = outil({"node", "--input-type=module", "-e",
+                              "const [f, d] = await Promise.all(process.argv.slice(1).map((m) => import(m)));"
+                              "process.stdout.write(d.ecrireDonnees(f.deuxExercices()));",
+                              (racineSources / "tests" / "page" / "fixtures" / "deux-exercices.mjs").string(),
+                              (racineSources / "page" / "logic" / "donnees.js").string()});
+        EXPECT_EQ(r.code, 0) << r.erreurs;
+        return r.sortie;
+    }
+
+    void installerPilote(std::vector<std::string> const& etapes)
+    {
+        std::ofstream(pages() / "index.js", std::ios::app) << contenu(path(TESSANE_PARCOURS) / "exercices.js");
+        for (auto const& etape : etapes) {
+            poser(essai() / ("etape-" + etape + ".txt"), "");
+            guets_.emplace(etape, std::make_unique<test::Guet>(essai(), "etape-" + etape + ".txt"));
+        }
+    }
+
+    [[nodiscard]] bool atteinte(std::string const& etape)
+    {
+        if (guets_.at(etape)->attendre(90s)) return true;
+        ADD_FAILURE() << "étape « " << etape << " » non atteinte ; la page dit : " << attendreResultats(10s).dump(2);
+        return false;
+    }
+
+    // A picture of the window at this step, then the page goes on.
+    void photographierPuisSuite(std::string const& fenetre, std::string const& etape)
+    {
+        std::this_thread::sleep_for(2500ms);
+        auto const image = path(TESSANE_SORTIES) / ("exercices-" + etape + ".png");
+        std::filesystem::create_directories(image.parent_path());
+        EXPECT_TRUE(attendreQue([&] { return outil({"import", "-window", fenetre, image.string()}).code == 0; }, 10s));
+        poser(essai() / ("suite-" + etape + ".txt"), "ok");
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<test::Guet>> guets_;
+};
+
+std::vector<std::vector<std::string>> lignesFEC(std::string const& texte)
+{
+    std::vector<std::vector<std::string>> lignes;
+    std::istringstream flux(texte);
+    for (std::string ligne; std::getline(flux, ligne);) {
+        if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+        // Empty last fields count: the line is cut at every tab.
+        std::vector<std::string> champs{""};
+        for (char const c : ligne) {
+            if (c == '\t')
+                champs.emplace_back();
+            else
+                champs.back() += c;
+        }
+        lignes.push_back(champs);
+    }
+    return lignes;
+}
+
+TEST_F(Exercices, closesAYearLocksItReopensItWithAReasonAndOpensTheNextWithItsBalancesFirst)
+{
+    installerPilote({"controles", "cloture", "rouvert"});
+    std::filesystem::create_directories(dossierDonnees());
+    poserDonnees(deuxExercices());
+
+    lancer();
+    auto const id = fenetre();
+    ASSERT_FALSE(id.empty());
+    for (auto const* etape : {"controles", "cloture", "rouvert"}) {
+        ASSERT_TRUE(atteinte(etape));
+        photographierPuisSuite(id, etape);
+    }
+    auto const resultats = attendreResultats(60s);
+    ASSERT_FALSE(resultats.contains("erreur")) << resultats.dump(2);
+
+    // The check list lets 2025 be closed and warns of the purchases without their invoice.
+    EXPECT_EQ(resultats["controles"], json::parse(R"([["termine", "fait"], ["precedent", "fait"],
+        ["brouillons", "fait"], ["equilibre", "fait"], ["a-nouveaux", "fait"], ["justificatifs", "alerte"]])"));
+    EXPECT_EQ(resultats["cloture"],
+              "Exercice clôturé : bénéfice de 3\u202F451,67\u00A0€. À-nouveaux : écriture n° 000001 du 01/01/2026.");
+    EXPECT_EQ(resultats["verrou"],
+              "L’exercice du 01/01/2025 au 31/12/2025 est clôturé : aucune écriture ne peut plus y être validée.");
+    EXPECT_EQ(resultats["secondeCloture"], resultats["cloture"]);
+
+    auto const donnees = json::parse(resultats["donnees"].get<std::string>());
+    EXPECT_EQ(donnees["version"], 4);
+    auto const& entreprise = donnees["entreprises"][0];
+    auto const& annee2025 = entreprise["exercices"][0];
+    EXPECT_TRUE(annee2025.contains("clos"));
+    ASSERT_EQ(annee2025["reouvertures"].size(), 1U);
+    EXPECT_EQ(annee2025["reouvertures"][0]["motif"], "Facture de décembre reçue en retard");
+    EXPECT_FALSE(entreprise["exercices"][1].contains("clos"));
+
+    // 2026: the opening entry first, then every entry of the year in one run of numbers.
+    auto const fec = lignesFEC(resultats["fec"]["texte"].get<std::string>());
+    EXPECT_EQ(resultats["fec"]["nom"], "812345676FEC20261231.txt");
+    ASSERT_GT(fec.size(), 2U);
+    ASSERT_EQ(fec[1].size(), 18U);
+    EXPECT_EQ(fec[1][0], "AN");
+    EXPECT_EQ(fec[1][2], "000001");
+    EXPECT_EQ(fec[1][3], "20260101");
+    std::vector<std::string> numeros;
+    for (std::size_t i = 1; i < fec.size(); ++i) {
+        if (numeros.empty() || numeros.back() != fec[i][2]) numeros.push_back(fec[i][2]);
+    }
+    EXPECT_EQ(numeros, (std::vector<std::string>{"000001", "000002", "000003", "000004", "000005", "000006"}));
+    bool martin = false;
+    for (auto const& l : fec) martin = martin || (l[0] == "AN" && l[4] == "411" && l[6] == "CMARTINSAS");
+    EXPECT_TRUE(martin) << "le client Martin SAS, encore dû, a sa ligne d’à-nouveaux";
+}
+
+}  // namespace
+}  // namespace tessane::e2e
