@@ -311,8 +311,22 @@ describe("the instalments of the simplified regime", () => {
   ];
   const cas = [
     [
-      "are 55 % and 40 % of the previous year's VAT before deduction on fixed assets",
-      [vente("2024-03-01", "A", "707", 1000000), achat("2024-04-01", "607", 200000), immobilisation],
+      "are 55 % and 40 % of the previous year's VAT before deduction on fixed assets, self-assessed VAT left out",
+      [
+        vente("2024-03-01", "A", "707", 1000000),
+        achat("2024-04-01", "607", 200000),
+        immobilisation,
+        [
+          ecritureAchatAutoliquidee,
+          {
+            date: "2024-05-02",
+            fournisseur: "GmbH",
+            compteCharge: "607",
+            lignesHT: [{ taux: 2000, ht: 50000 }],
+            autoliquidation: "biens-ue",
+          },
+        ],
+      ],
       { connue: true, reference: 160000, dispense: false, juillet: 88000, decembre: 64000, total: 152000 },
     ],
     [
