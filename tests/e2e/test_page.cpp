@@ -241,6 +241,7 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
         {"rapports-journal", "#rapports?rapport=journal"},
         {"rapports-balance", "#rapports?rapport=balance"},
         {"rapports-tva", "#rapports?rapport=tva"},
+        {"cloture", "#cloture"},
         {"documents", "#documents"},
         {"sauvegardes", "#sauvegardes"},
         {"miseajour", "#miseajour"},
