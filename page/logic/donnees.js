@@ -18,7 +18,7 @@
 //       journaux: { code: title }, comptes: { number: title },
 //       ecritures: [{
 //         id,                         stable identifier, also for drafts
-//         nature: "achat" | "vente" | "encaissement" | "depense" | "reglement" | "libre"
+//         nature: "achat" | "vente" | "encaissement" | "depense" | "reglementFournisseur" | "libre"
 //                 | "cloture" | "aNouveaux",  the last two written by the closing (cloture.js),
 //         journal, date, libelle, piece?: { ref, date },
 //         numero?, validation?,       both set when validated; a validated entry is locked.

@@ -60,7 +60,7 @@ export const NATURES = Object.freeze({
   vente: "Vente",
   encaissement: "Encaissement",
   depense: "Dépense payée",
-  reglement: "Règlement fournisseur",
+  reglementFournisseur: "Règlement fournisseur",
   libre: "Écriture libre",
   cloture: "Clôture de l’exercice",
   aNouveaux: "À-nouveaux",
@@ -309,7 +309,7 @@ export function ecritureReglementFournisseur(saisie) {
   const fournisseur = fournisseurRequis(saisie.fournisseur);
   const montant = montantPositif(saisie.montant, "Le montant réglé");
   const tresorerie = compteTresorerie(entreprise, saisie.reglement);
-  const ecriture = entete("reglement", saisie, fournisseur, journalTresorerie(entreprise, tresorerie));
+  const ecriture = entete("reglementFournisseur", saisie, fournisseur, journalTresorerie(entreprise, tresorerie));
   ecriture.lignes = [
     ligne(compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs"), "debit", montant),
     ligne(tresorerie, "credit", montant),

@@ -74,7 +74,7 @@ export const GUIDEES = Object.freeze({
     montants: true,
     reglement: { aide: "Les espèces sortent de la caisse, les autres modes de la banque." },
   },
-  reglement: {
+  reglementFournisseur: {
     titre: "Nouveau règlement fournisseur",
     tiers: "Fournisseur",
     nature: "Objet du règlement",

@@ -238,6 +238,8 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
         {"ecritures", "#ecritures"},
         {"ecritures-saisie", "#ecritures?nouvelle=achat"},
         {"ecritures-libre", "#ecritures?nouvelle=libre"},
+        {"ecritures-reglement", "#ecritures?nouvelle=reglementFournisseur"},
+        {"lettrage", "#lettrage"},
         {"rapports-journal", "#rapports?rapport=journal"},
         {"rapports-balance", "#rapports?rapport=balance"},
         {"rapports-tva", "#rapports?rapport=tva"},

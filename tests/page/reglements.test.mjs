@@ -58,7 +58,7 @@ describe("purchases and their payment", () => {
     assert.deepEqual(
       { nature: virement.nature, journal: virement.journal, tiers: virement.tiers, libelle: virement.libelle },
       {
-        nature: "reglement",
+        nature: "reglementFournisseur",
         journal: "BQ",
         tiers: "Papeterie Martin",
         libelle: "Règlement fournisseur Papeterie Martin",
