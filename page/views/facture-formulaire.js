@@ -94,7 +94,7 @@ export class Formulaire {
     const reglement = el(
       "select",
       { id: "facture-reglement", name: "reglement" },
-      el("option", { value: "" }, "Pas encore réglée : le fournisseur sera payé plus tard"),
+      el("option", { value: "" }, "Pas encore réglée"),
       Object.entries(MODES_REGLEMENT).map(([cle, titre]) => el("option", { value: cle }, `Déjà réglée — ${titre}`)),
     );
     this.champs.set("reglement", reglement);
@@ -120,7 +120,11 @@ export class Formulaire {
         compte,
         fiche?.compte ? "Celui choisi la dernière fois pour ce fournisseur." : undefined,
       ),
-      champ("Règlement", reglement, "Une facture déjà réglée sort de la banque, ou de la caisse en espèces."),
+      champ(
+        "Règlement",
+        reglement,
+        "Pas encore réglée : le fournisseur est à payer. Déjà réglée : la somme sort de la banque, ou de la caisse en espèces.",
+      ),
       entreprise.tva === "franchise"
         ? el(
             "p",
