@@ -24,6 +24,7 @@ import { dansExercice, exercicePrecedent, exerciceSuivantDe, NUMERO_A_NOUVEAUX }
 import { PLAN_COMPTABLE, trouverCompte } from "./pcg.js";
 import { SaisieRefusee } from "./refus.js";
 import { pluriel } from "./formats.js";
+import { nouvelIdentifiant } from "./identifiants.js";
 
 export const JOURNAL_A_NOUVEAUX = "AN";
 const TITRE_JOURNAL_A_NOUVEAUX = "À-nouveaux";
@@ -234,7 +235,7 @@ export function cloturerExercice(entreprise, exercice, aujourdhui) {
     ecritureResultat = validerEcriture(
       copie,
       {
-        id: `resultat-${x.cloture}-${aujourdhui}`,
+        id: nouvelIdentifiant("cloture"),
         nature: "cloture",
         journal: JOURNAL_RESULTAT,
         date: x.cloture,

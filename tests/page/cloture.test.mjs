@@ -158,19 +158,19 @@ describe("closing a year", () => {
 describe("reopening a closed year", () => {
   test("asks for a reason, then leaves a trace and takes back the opening entry", () => {
     const e = societe();
-    cloturerExercice(e, exercice(e, EXERCICE_2025), JOUR_DE_CLOTURE);
+    cloturerExercice(e, exercice(e, EXERCICE_2025), "2026-04-01");
     assert.throws(() => rouvrirExercice(e, exercice(e, EXERCICE_2025), "2026-04-01", "  "), refusee(/motif/));
     rouvrirExercice(e, exercice(e, EXERCICE_2025), "2026-04-01", "Frais bancaires de décembre oubliés");
     assert.equal(exercice(e, EXERCICE_2025).clos, undefined);
     assert.deepEqual(exercice(e, EXERCICE_2025).reouvertures, [
-      { le: "2026-04-01", motif: "Frais bancaires de décembre oubliés", cloturePrecedente: JOUR_DE_CLOTURE },
+      { le: "2026-04-01", motif: "Frais bancaires de décembre oubliés", cloturePrecedente: "2026-04-01" },
     ]);
     assert.equal(e.ecritures.filter((x) => x.journal === "AN").length, 0);
 
-    // The late entry, then a second closing: only the change goes to the result, and the
+    // The late entry, then a second closing the same day: only the change goes to the result, and the
     // opening entry comes back under its number with the new balances.
     validerEcriture(e, fraisBancaires(e), "2026-04-01");
-    const { resultat, ecritureResultat, aNouveaux } = cloturerExercice(e, exercice(e, EXERCICE_2025), "2026-04-02");
+    const { resultat, ecritureResultat, aNouveaux } = cloturerExercice(e, exercice(e, EXERCICE_2025), "2026-04-01");
     assert.equal(resultat, 345_167 - 1_200);
     assert.deepEqual(ecritureResultat.lignes, [
       { compte: "627", credit: 1_200 },
