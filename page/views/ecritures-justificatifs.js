@@ -20,8 +20,9 @@ async function joindreFichier(etat, idEcriture, fichier) {
   const empreinte = await empreinteSha256(octets);
   const id = nouvelIdentifiant("doc");
   await appeler("mettreFichier", { b64, id, nom: fichier.name, type });
+  let sauvegarde;
   try {
-    etat.appliquer((doc, e) => {
+    sauvegarde = etat.appliquer((doc, e) => {
       e.documents.push({ id, nom: fichier.name, type, taille: fichier.size, ajout: dateLocaleIso(), empreinte });
       joindreDocument(e, idEcriture, id);
     });
@@ -29,6 +30,8 @@ async function joindreFichier(etat, idEcriture, fichier) {
     appeler("supprimerFichier", { id }).catch(() => {});
     throw erreur;
   }
+  // Once recorded, the data refer to the file: a failed save keeps it for the next one.
+  await sauvegarde;
 }
 
 function ligneDocument(etat, ecriture, document, redessiner) {
