@@ -1,33 +1,18 @@
-// Third-party sub-accounts: the supplier or customer that a line of a 401x or 411x account
-// concerns, as a code and a name. A line may name its own (`auxiliaire`); otherwise the entry's
-// `tiers` gives it, so that balances can be followed per third party (opening entries, legal
-// export).
+// Third-party sub-accounts: the supplier or customer that a line of a supplier (401x, 404x) or
+// customer (411x) account concerns, as a number and a name. A line may name its own
+// (`auxiliaire`); otherwise the entry's `tiers` is both, as matching groups lines by it, so that
+// balances can be followed per third party (opening entries, matching, legal export).
 
-const PREFIXES = Object.freeze([
-  ["401", "F"],
-  ["411", "C"],
-]);
+const RACINES = Object.freeze(["401", "404", "411"]);
 
 export function estCompteDeTiers(compte) {
-  return PREFIXES.some(([racine]) => String(compte ?? "").startsWith(racine));
+  return RACINES.some((racine) => String(compte ?? "").startsWith(racine));
 }
 
 function texte(valeur) {
   return String(valeur ?? "")
     .replace(/\s+/g, " ")
     .trim();
-}
-
-// "Papeterie Martin" on 401 → "FPAPETERIEMARTIN": letters without accents and digits only,
-// so that the code is the same however the name was spaced or accented.
-export function codeTiers(compte, nom) {
-  const prefixe = PREFIXES.find(([racine]) => compte.startsWith(racine))?.[1] ?? "T";
-  const corps = texte(nom)
-    .normalize("NFD")
-    .replace(/[\u0300-\u036f]/g, "")
-    .toUpperCase()
-    .replace(/[^A-Z0-9]/g, "");
-  return corps === "" ? "" : `${prefixe}${corps}`.slice(0, 20);
 }
 
 // { numero, libelle } of the line's third party, or null when it has none.
@@ -41,6 +26,5 @@ export function auxiliaireDe(ligne, ecriture) {
   }
   if (!estCompteDeTiers(ligne.compte)) return null;
   const nom = texte(ecriture.tiers);
-  const numero = codeTiers(ligne.compte, nom);
-  return numero === "" ? null : { numero, libelle: nom };
+  return nom === "" ? null : { numero: nom, libelle: nom };
 }

@@ -131,7 +131,7 @@ TEST_F(Exercices, closesAYearLocksItReopensItWithAReasonAndOpensTheNextWithItsBa
     }
     EXPECT_EQ(numeros, (std::vector<std::string>{"000001", "000002", "000003", "000004", "000005", "000006"}));
     bool martin = false;
-    for (auto const& l : fec) martin = martin || (l[0] == "AN" && l[4] == "411" && l[6] == "CMARTINSAS");
+    for (auto const& l : fec) martin = martin || (l[0] == "AN" && l[4] == "411" && l[6] == "Martin SAS");
     EXPECT_TRUE(martin) << "le client Martin SAS, encore dû, a sa ligne d’à-nouveaux";
 }
 

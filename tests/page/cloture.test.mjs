@@ -121,7 +121,7 @@ describe("closing a year", () => {
           compte: "411",
           debit: 144_000,
           libelle: "À-nouveaux au 01/01/2026 Martin SAS",
-          auxiliaire: { numero: "CMARTINSAS", libelle: "Martin SAS" },
+          auxiliaire: { numero: "Martin SAS", libelle: "Martin SAS" },
         },
       ],
     );

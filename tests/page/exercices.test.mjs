@@ -161,9 +161,10 @@ describe("the legal export of each year", () => {
     const lignes = lignesFEC(exporterFEC(e, EXERCICE_2025).texte);
     const auxiliaires = new Set(lignes.filter((l) => l[6] !== "").map((l) => `${l[4]} ${l[6]} ${l[7]}`));
     assert.deepEqual([...auxiliaires].sort(), [
-      "401 FPAPETERIEMARTIN Papeterie Martin",
-      "411 CDUPONTSA Dupont SA",
-      "411 CMARTINSAS Martin SAS",
+      "401 Papeterie Martin Papeterie Martin",
+      "404 Informatique Durand Informatique Durand",
+      "411 Dupont SA Dupont SA",
+      "411 Martin SAS Martin SAS",
     ]);
   });
 
