@@ -17,6 +17,22 @@ const MOIS = [
   ["decembre", "dec"],
 ];
 
+// The months as titles show them.
+export const NOMS_MOIS = Object.freeze([
+  "Janvier",
+  "Février",
+  "Mars",
+  "Avril",
+  "Mai",
+  "Juin",
+  "Juillet",
+  "Août",
+  "Septembre",
+  "Octobre",
+  "Novembre",
+  "Décembre",
+]);
+
 const NOM_MOIS = new Map(MOIS.flatMap((noms, i) => noms.map((nom) => [nom, i + 1])));
 
 function joursDuMois(annee, mois) {

@@ -22,34 +22,19 @@
 // as the summary would otherwise show the settled VAT as undone.
 
 import { ajouter, appliquerRapport, soustraire } from "./argent.js";
-import { deuxChiffres } from "./dates.js";
+import { deuxChiffres, NOMS_MOIS } from "./dates.js";
 import { affecterReglements, decrireVente, operationsCourantes } from "./ventes.js";
 
 export const MENTION_FRANCHISE = "TVA non applicable, art. 293 B du CGI";
-
-export const NOMS_MOIS = Object.freeze([
-  "Janvier",
-  "Février",
-  "Mars",
-  "Avril",
-  "Mai",
-  "Juin",
-  "Juillet",
-  "Août",
-  "Septembre",
-  "Octobre",
-  "Novembre",
-  "Décembre",
-]);
 
 const AUTOLIQUIDEE = "4452";
 const DEDUCTIBLE = "4456";
 const IMMOBILISATIONS = "44562";
 const REGLEMENT = ["4455", "44567", "44583"];
-export const SEUIL_TRIMESTRIEL = 400000;
-export const SEUIL_ACOMPTES = 100000;
+const SEUIL_TRIMESTRIEL = 400000;
+const SEUIL_ACOMPTES = 100000;
 
-export function periodicite(entreprise) {
+function periodicite(entreprise) {
   if (entreprise.tva === "franchise") return null;
   if (entreprise.tva === "reel-simplifie") return "exercice";
   return entreprise.tvaTrimestrielle ? "trimestre" : "mois";
@@ -161,7 +146,7 @@ function autresMontants(ecriture) {
 
 // [{ date, collectee: [{ taux, base, tva }], autoliquidee, deductible, immobilisations,
 //    deductibleAutoliquidation }]: every amount at the day it is due, whatever the year.
-export function montantsExigibles(entreprise, ecritures) {
+function montantsExigibles(entreprise, ecritures) {
   const surDebits = entreprise.tvaSurDebits === true;
   const { ventes, reglements } = affecterReglements(ecritures);
   const aCredit = new Map(ventes.map((v) => [v.ecriture, v]));

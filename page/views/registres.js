@@ -7,7 +7,7 @@ import { appeler } from "../core/pont.js";
 import { action, champ, el, remplacer } from "../core/dom.js";
 import { anneesDesRegistres, livreDesRecettes, registreDesAchats } from "../logic/registres.js";
 import { afficherDate, formaterMontant } from "../logic/formats.js";
-import { dateLocaleIso } from "../logic/dates.js";
+import { dateLocaleIso, NOMS_MOIS } from "../logic/dates.js";
 
 const TRIMESTRES = ["1er trimestre", "2e trimestre", "3e trimestre", "4e trimestre"];
 
@@ -77,21 +77,6 @@ function tableauRegistre(id, colonneTiers, registre, travaux) {
   );
 }
 
-const MOIS = [
-  "Janvier",
-  "Février",
-  "Mars",
-  "Avril",
-  "Mai",
-  "Juin",
-  "Juillet",
-  "Août",
-  "Septembre",
-  "Octobre",
-  "Novembre",
-  "Décembre",
-];
-
 // Months, each quarter after its third month, then the year: `cellules(tr, quoi)` fills a row from
 // { mois: i } | { trimestre: i } | { annee: true }.
 function lignesParPeriode(cellules) {
@@ -102,7 +87,7 @@ function lignesParPeriode(cellules) {
     lignes.push(tr);
   };
   for (let m = 0; m < 12; m += 1) {
-    rangee(undefined, MOIS[m], { mois: m });
+    rangee(undefined, NOMS_MOIS[m], { mois: m });
     if (m % 3 === 2) rangee("sous-total", TRIMESTRES[(m - 2) / 3], { trimestre: (m - 2) / 3 });
   }
   rangee("total", "Total de l’année", { annee: true });
