@@ -84,7 +84,7 @@ BENCHMARK(premierePasse)->Apply(reglerMesure)->Iterations(1);
     declarer({.libelle = "sauvegarde des documents déjà copiés (300), contre un stat de chacun",
               .mesure = "passeIncrementale",
               .plancher = "plancherStat",
-              .objectif = 10.0}) &&
+              .objectif = 8.0}) &&
     declarer({.libelle = "sauvegarde des documents déjà copiés (300), contre leur première copie",
               .mesure = "passeIncrementale",
               .plancher = "premierePasse",

@@ -21,36 +21,41 @@ import {
   trierSauvegardes,
 } from "../logic/secours.js";
 
-// Brings back from the backup folder the restored data's documents missing here, then writes the
-// day's backup again from the restored data; returns the sentences to add to the restore's, and
+// The restored data's documents whose file is not on this computer, brought back from the backup
+// folder: { phrases, complet }.
+async function retablirDocuments(etat) {
+  const documents = documentsASauvegarder(etat.doc);
+  if (documents.length === 0) return { phrases: [], complet: true };
+  try {
+    const presents = new Set(await appeler("fichiersPresents", { ids: documents.map((d) => d.id) }));
+    const absents = documents.filter((d) => !presents.has(d.id));
+    if (absents.length === 0) return { phrases: [], complet: true };
+    const bilan = await appeler("secoursFichiersRestaurer", { documents: absents });
+    return {
+      phrases: phrasesDocumentsRestaures({
+        restaures: bilan.restaures,
+        manquants: nomsDocuments(etat.doc, bilan.manquants),
+        abimes: nomsDocuments(etat.doc, bilan.abimes),
+      }),
+      complet: bilan.manquants.length === 0 && bilan.abimes.length === 0,
+    };
+  } catch (e) {
+    return { phrases: [`Les documents joints n’ont pas pu être rétablis : ${e.message}`], complet: false };
+  }
+}
+
+// After a restore: the documents brought back, then the day's backup written again from the
+// restored data when the folder is there and they hold a company. Returns the sentences to add to the restore's, and
 // whether all went well.
 async function apresRestauration(etat) {
-  const phrases = [];
-  let complet = true;
-  const documents = documentsASauvegarder(etat.doc);
-  if (documents.length > 0) {
-    try {
-      const bilan = await appeler("secoursFichiersRestaurer", { documents });
-      complet = bilan.manquants.length === 0 && bilan.abimes.length === 0;
-      phrases.push(
-        ...phrasesDocumentsRestaures({
-          restaures: bilan.restaures,
-          manquants: nomsDocuments(etat.doc, bilan.manquants),
-          abimes: nomsDocuments(etat.doc, bilan.abimes),
-        }),
-      );
-    } catch (e) {
-      complet = false;
-      phrases.push(`Les documents joints n’ont pas pu être rétablis : ${e.message}`);
-    }
-  }
+  const { phrases, complet } = await retablirDocuments(etat);
   try {
-    await sauvegarderMaintenant(etat);
+    const aSauvegarder = (etat.doc.entreprises ?? []).length > 0;
+    if (aSauvegarder && (await appeler("secoursEtat"))?.pret) await sauvegarderMaintenant(etat);
+    return { phrases, complet };
   } catch (e) {
-    complet = false;
-    phrases.push(`La sauvegarde du jour n’a pas pu être refaite : ${e.message}`);
+    return { phrases: [...phrases, `La sauvegarde du jour n’a pas pu être refaite : ${e.message}`], complet: false };
   }
-  return { phrases, complet };
 }
 
 async function restaurer(vue, bouton, d) {
