@@ -230,3 +230,23 @@ export function delettrer(entreprise, compte, code) {
   if (liberees === 0) throw new SaisieRefusee(`Le lettrage ${code} n’existe plus sur le compte ${compte}.`);
   return liberees;
 }
+
+// The supplier's invoices still open on the supplier accounts, oldest first: what a payment to
+// them may settle.
+export function facturesOuvertes(entreprise, fournisseur) {
+  const comptes = comptesAvecLignes(entreprise).filter((c) => !c.startsWith(COMPTES_USUELS.clients));
+  return comptes
+    .flatMap((c) => lignesOuvertes(entreprise, c, fournisseur))
+    .filter((l) => l.montant < 0)
+    .sort(parDate);
+}
+
+// Matches the validated payment `paiement` with the invoice line `facture` when they settle each
+// other exactly, on the invoice's account; returns the code, or null for a partial payment,
+// which stays open to be matched later with the rest.
+export function lettrerPaiement(entreprise, paiement, facture, aujourdhui) {
+  const i = (paiement.lignes ?? []).findIndex((l) => l.compte === facture.compte);
+  const ligne = paiement.lignes[i];
+  if (!ligne || ajouter(montantSigne(ligne), facture.montant) !== 0) return null;
+  return lettrer(entreprise, [{ ecriture: paiement.id, ligne: i }, facture], aujourdhui);
+}

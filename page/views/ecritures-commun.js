@@ -106,7 +106,9 @@ export function tableauLignes(entreprise, lignes, id) {
 }
 
 // The buttons that store an entry: as a draft, or validated (numbered and locked).
-export function boutonsEnregistrement(contexte, construire) {
+// `apresValidation(entreprise, validee, aujourdhui)`, when given, runs in the same change as the
+// validation and returns a sentence to add to its message.
+export function boutonsEnregistrement(contexte, construire, apresValidation) {
   const { etat, naviguer } = contexte;
   const brouillon = el(
     "button",
@@ -124,8 +126,12 @@ export function boutonsEnregistrement(contexte, construire) {
   );
   valider.addEventListener("click", () =>
     action(valider, async () => {
-      const validee = await etat.modifier((doc, e) => validerEcriture(e, construire(e), dateLocaleIso()));
-      memoire.message = `Écriture n° ${validee.numero} validée.`;
+      const aujourdhui = dateLocaleIso();
+      const { validee, suite } = await etat.modifier((doc, e) => {
+        const v = validerEcriture(e, construire(e), aujourdhui);
+        return { validee: v, suite: apresValidation?.(e, v, aujourdhui) };
+      });
+      memoire.message = `Écriture n° ${validee.numero} validée.${suite ? ` ${suite}` : ""}`;
       annoncer(memoire.message);
       naviguer("ecritures");
     }),

@@ -27,6 +27,7 @@ import {
   tableauLignes,
   tiersConnus,
 } from "./ecritures-commun.js";
+import { factureAReglerChamp } from "./ecritures-reglement.js";
 
 export const GUIDEES = Object.freeze({
   achat: {
@@ -298,6 +299,7 @@ export function formulaireGuide(contexte, nature) {
   const apercu = el("div", { id: "saisie-apercu" });
   const montants = zoneDesMontants(parTaux, () => miseAJour());
   const construire = constructeur(modele, nouvelIdentifiant("ecriture"), champs, montants);
+  const facture = nature === "reglementFournisseur" ? factureAReglerChamp(contexte.etat, champs, montants.seul) : null;
   const miseAJour = () => {
     montants.actualiser();
     dessinerApercu(apercu, entreprise, construire);
@@ -308,6 +310,7 @@ export function formulaireGuide(contexte, nature) {
     { id: `saisie-${nature}`, novalidate: true },
     tiersConnus(entreprise),
     grilleDesChamps(nature, modele, champs, montants, parTaux),
+    facture?.zone,
     franchise && modele.montants ? mentionFranchise(nature) : null,
     parTaux ? montants.zone : null,
     montants.boutonAjout ? el("div", { class: "actions" }, montants.boutonAjout) : null,
@@ -316,7 +319,7 @@ export function formulaireGuide(contexte, nature) {
     el(
       "div",
       { class: "actions" },
-      ...boutonsEnregistrement(contexte, construire),
+      ...boutonsEnregistrement(contexte, construire, facture?.apresValidation),
       el("a", { href: "#ecritures" }, "Annuler"),
     ),
   );

@@ -17,8 +17,10 @@ import {
   codeDeRang,
   comptesAvecLignes,
   delettrer,
+  facturesOuvertes,
   groupesLettres,
   lettrer,
+  lettrerPaiement,
   lignesOuvertes,
   prochainCode,
   proposerLettrages,
@@ -257,6 +259,33 @@ describe("matching", () => {
 function lignesDe(e, idsVoulus) {
   return groupesLettres(e, "401")[0].lignes.filter((l) => idsVoulus.includes(l.ecriture));
 }
+
+describe("a supplier payment settling a chosen invoice", () => {
+  test("lists the supplier's open invoices and matches an exact payment, not a partial one", () => {
+    const e = societe();
+    const [f1, f2] = facturesOuvertes(e, "Martin");
+    assert.deepEqual(ids(facturesOuvertes(e, "Martin")), ["f1", "f2"]);
+    const paye = (id, montant) =>
+      validerEcriture(
+        e,
+        ecritureReglementFournisseur({
+          id,
+          entreprise: e,
+          fournisseur: "Martin",
+          date: "2025-06-01",
+          piece: id,
+          montant,
+          reglement: "virement",
+        }),
+        "2025-06-01",
+      );
+    const avant = structuredClone(e.ecritures);
+    assert.equal(lettrerPaiement(e, paye("partiel", 5000), f1, "2025-06-01"), null);
+    assert.deepEqual(e.ecritures.slice(0, avant.length), avant);
+    assert.equal(lettrerPaiement(e, paye("exact", 12000), f2, "2025-06-01"), "A");
+    assert.deepEqual(ids(facturesOuvertes(e, "Martin")), ["f1"]);
+  });
+});
 
 describe("the two-year company", () => {
   test("matches its sales paid across the new year and its fixed asset paid later", () => {
