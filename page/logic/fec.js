@@ -1,6 +1,7 @@
 // The legal export of the accounting entries: one text file, a header line and one line per
 // entry line, 18 tab-separated columns, amounts with a decimal comma and no grouping, dates as
-// AAAAMMJJ, lines ended by CR LF; named SirenFECAAAAMMJJ.txt after the closing date of the year.
+// AAAAMMJJ, lines ended by CR LF, in ISO 8859-15; named SirenFECAAAAMMJJ.txt after the closing
+// date of the year.
 //
 // Data model read here (the same shapes as in the page's data document):
 //   entreprise = {
@@ -36,6 +37,7 @@ import { formaterAAAAMMJJ, formaterDateFrancaise } from "./dates.js";
 import { sirenValide, normaliserIdentifiant } from "./identifiants.js";
 import { formaterDecimal } from "./formats.js";
 import { auxiliaireDe } from "./auxiliaires.js";
+import { versLatin9 } from "./latin9.js";
 import { exercicePrecedent, formaterNumero, rangDuNumero } from "./numerotation.js";
 
 export const COLONNES_FEC = Object.freeze([
@@ -163,7 +165,7 @@ export function nomFichierFEC(siren, exercice) {
   return `${normaliserIdentifiant(siren)}FEC${formaterAAAAMMJJ(exercice.cloture)}.txt`;
 }
 
-// Returns { nom, texte } or throws ExportRefuse with a French sentence naming the faulty entry.
+// Returns { nom, texte, octets } (octets: the text in ISO 8859-15, as the file is written) or throws ExportRefuse with a French sentence naming the faulty entry.
 export function exporterFEC(entreprise, exercice) {
   if (!sirenValide(entreprise.siren)) throw new ExportRefuse("Le numéro SIREN de l’entreprise est invalide.");
   const precedent = exercicePrecedent({ exercices: entreprise.exercices ?? [] }, exercice);
@@ -180,5 +182,6 @@ export function exporterFEC(entreprise, exercice) {
   for (const ecriture of retenues) {
     for (const ligne of ecriture.lignes) lignes.push(ligneFEC(ecriture, ligne, entreprise));
   }
-  return { nom: nomFichierFEC(entreprise.siren, exercice), texte: lignes.join(FIN_DE_LIGNE) + FIN_DE_LIGNE };
+  const texte = lignes.join(FIN_DE_LIGNE) + FIN_DE_LIGNE;
+  return { nom: nomFichierFEC(entreprise.siren, exercice), texte, octets: versLatin9(texte) };
 }

@@ -51,7 +51,8 @@ const DESSINS = {
   tva: dessinerTVA,
 };
 
-// Saves a text through the save panel; the user's cancelling is no event.
+// Saves a text (or its bytes, already encoded) through the save panel; the user's cancelling is
+// no event.
 async function enregistrerFichier(texte, nom, message, dit) {
   message.textContent = "";
   const enregistre = await appeler("telecharger", { b64: await texteVersBase64(texte), nom });
@@ -129,8 +130,8 @@ function zoneFEC(zone, entreprise, exercice, brouillons) {
   bouton.addEventListener("click", () =>
     action(bouton, async () => {
       message.textContent = "";
-      const { nom, texte } = exporterFEC(entreprise, exercice);
-      await enregistrerFichier(texte, nom, message, "Le FEC est enregistré.");
+      const { nom, octets } = exporterFEC(entreprise, exercice);
+      await enregistrerFichier(octets, nom, message, "Le FEC est enregistré.");
     }),
   );
   remplacer(

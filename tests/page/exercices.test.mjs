@@ -5,6 +5,7 @@ import { lireDonnees } from "../../page/logic/donnees.js";
 import { modifierExercices } from "../../page/logic/dossiers.js";
 import { ecritureLibre, ordonnerEcritures, SaisieRefusee, validerEcriture } from "../../page/logic/ecritures.js";
 import { exporterFEC, ExportRefuse } from "../../page/logic/fec.js";
+import { versLatin9 } from "../../page/logic/latin9.js";
 import { controlerFEC } from "./fixtures/controle-fec.mjs";
 import {
   deuxExercices,
@@ -281,4 +282,18 @@ describe("the checker of export files", () => {
       );
     });
   }
+});
+
+describe("the bytes of the export file", () => {
+  test("are ISO 8859-15, typographic marks made plain", () => {
+    const { octets, texte } = exporterFEC(close(), EXERCICE_2025);
+    assert.equal(octets.length, texte.replace(/[’—]/g, "'").length);
+    const lignes = new TextDecoder("iso-8859-15").decode(octets).split("\r\n");
+    assert.ok(lignes.some((l) => l.includes("Vente Dupont SA - TVA 20 %")));
+    assert.ok(lignes.some((l) => l.includes("Détermination du résultat de l'exercice")));
+  });
+
+  test("turn each character as the set has it, and what it lacks into a question mark", () => {
+    assert.deepEqual([...versLatin9("é€œ’—…\u202F漢")], [0xe9, 0xa4, 0xbd, 0x27, 0x2d, 0x2e, 0x2e, 0x2e, 0x20, 0x3f]);
+  });
 });
