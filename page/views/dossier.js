@@ -470,6 +470,7 @@ function sectionJournaux(contexte, entreprise) {
     "section",
     { "aria-labelledby": "titre-journaux" },
     el("h2", { id: "titre-journaux" }, "Journaux"),
+    formulaire,
     el(
       "div",
       { class: "tableau" },
@@ -480,7 +481,6 @@ function sectionJournaux(contexte, entreprise) {
         corps,
       ),
     ),
-    formulaire,
   );
 }
 
