@@ -209,13 +209,17 @@ function sectionExercices(contexte, entreprise) {
     remplacer(
       corps,
       lignes.map((ligne, i) => {
+        // A closed year keeps its dates: they are shown, not offered for change.
+        const clos = Boolean(ligne.clos);
         const debut = texteSaisi(`exercice-debut-${i}`, afficherDate(ligne.debut), {
           "aria-label": `Début de l’exercice ${i + 1}`,
           class: "saisie-date",
+          readOnly: clos,
         });
         const cloture = texteSaisi(`exercice-cloture-${i}`, afficherDate(ligne.cloture), {
-          "aria-label": `Clôture de l’exercice ${i + 1}`,
+          "aria-label": `Clôture de l’exercice ${i + 1}${clos ? ", exercice clôturé" : ""}`,
           class: "saisie-date",
+          readOnly: clos,
         });
         entrees.push({ debut, cloture });
         const retirer = el(
@@ -233,7 +237,13 @@ function sectionExercices(contexte, entreprise) {
           },
           "Retirer",
         );
-        return el("tr", {}, el("td", {}, debut), el("td", {}, cloture), el("td", {}, retirer));
+        return el(
+          "tr",
+          {},
+          el("td", {}, debut),
+          el("td", {}, cloture),
+          el("td", {}, clos ? `Clôturé le ${afficherDate(ligne.clos)}` : retirer),
+        );
       }),
     );
   };
@@ -242,10 +252,11 @@ function sectionExercices(contexte, entreprise) {
     entrees.forEach(({ debut, cloture }, i) => {
       lignes[i] = strict
         ? {
+            ...lignes[i],
             debut: lireDateSaisie(debut.value, `Le début de l’exercice ${i + 1}`),
             cloture: lireDateSaisie(cloture.value, `La clôture de l’exercice ${i + 1}`),
           }
-        : { debut: lireDateOuTexte(debut.value), cloture: lireDateOuTexte(cloture.value) };
+        : { ...lignes[i], debut: lireDateOuTexte(debut.value), cloture: lireDateOuTexte(cloture.value) };
     });
   };
   ajouter.addEventListener("click", () => {
