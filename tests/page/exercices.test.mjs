@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { cloturerExercice } from "../../page/logic/cloture.js";
+import { cloturerExercice, rouvrirExercice } from "../../page/logic/cloture.js";
 import { lireDonnees } from "../../page/logic/donnees.js";
 import { modifierExercices } from "../../page/logic/dossiers.js";
 import { ecritureLibre, ordonnerEcritures, SaisieRefusee, validerEcriture } from "../../page/logic/ecritures.js";
@@ -181,6 +181,31 @@ describe("the legal export of each year", () => {
     assert.deepEqual(de("REM-0305", "411"), ["", ""]);
   });
 
+  test("passes every check for both years after a reopening and a second closing", () => {
+    const copie = structuredClone(e);
+    rouvrirExercice(copie, copie.exercices[0], "2026-04-01", "Frais oubliés");
+    validerEcriture(
+      copie,
+      ecritureLibre({
+        entreprise: copie,
+        journal: "BQ",
+        date: "2025-12-30",
+        piece: "REL-2512",
+        libelle: "Frais de tenue de compte",
+        lignes: [
+          { compte: "627", debit: 1_200 },
+          { compte: "512", credit: 1_200 },
+        ],
+      }),
+      "2026-04-01",
+    );
+    cloturerExercice(copie, copie.exercices[0], "2026-04-01");
+    for (const x of [EXERCICE_2025, EXERCICE_2026]) {
+      const { nom, texte } = exporterFEC(copie, x);
+      assert.deepEqual(controlerFEC(nom, texte, { exercice: x, siren: SIREN_FIXTURE }), []);
+    }
+  });
+
   test("gives an entry without piece reference its journal and number as one", () => {
     const copie = structuredClone(e);
     delete copie.ecritures.find((x) => x.id === "capital").piece;
@@ -257,6 +282,12 @@ describe("the checker of export files", () => {
       nom,
       abimer((c) => c.filter((l) => l[2] === "000006").forEach((l) => (l[2] = "000007"))),
       /000007 at place 6/,
+    ],
+    [
+      "an account with two titles",
+      nom,
+      abimer((c) => (c.find((l) => l[4] === "512")[5] = "Banque Populaire")),
+      /CompteNum 512 with two titles/,
     ],
     [
       "the opening entry last",
