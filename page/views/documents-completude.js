@@ -85,6 +85,17 @@ function avertissementSansFichier(sansFichier) {
   ];
 }
 
+// Every entry has its document recorded; said plainly only when every file is here too.
+function toutJustifie(sansFichier) {
+  return sansFichier.length === 0
+    ? el("p", { class: "succes" }, "Chaque achat, vente ou dépense a son justificatif.")
+    : el(
+        "p",
+        {},
+        "Chaque achat, vente ou dépense a un justificatif enregistré, mais des fichiers manquent (ci-dessus).",
+      );
+}
+
 const PHRASE_EN_ORDRE =
   "Tout est en ordre : chaque achat, vente ou dépense a son justificatif, et chaque document justifie une écriture.";
 
@@ -105,7 +116,7 @@ export function dessinerCompletude(zone, vue) {
     avertissementSansFichier(sansFichier),
     el("p", {}, "Les achats, ventes et dépenses, validés ou en brouillon, doivent avoir leur justificatif."),
     sansDocument.length === 0
-      ? el("p", { class: "succes" }, "Chaque achat, vente ou dépense a son justificatif.")
+      ? toutJustifie(sansFichier)
       : repli(
           "documents-sans-justificatif",
           `Écritures sans justificatif : ${formaterEntier(sansDocument.length)}`,

@@ -85,7 +85,11 @@ export function creerDossier(vue) {
       ? el("button", { type: "button", id: "sauvegardes-remplacer", class: "secondaire" }, BOUTON_REMPLACER)
       : null;
     remplacerQuandMeme?.addEventListener("click", () => action(remplacerQuandMeme, () => sauvegarderMaintenant(vue)));
-    remplacer(zoneAuto, ...lignes.map(({ classe, texte }) => el("p", { class: classe }, texte)), remplacerQuandMeme);
+    remplacer(
+      zoneAuto,
+      ...lignes.map(({ classe, texte }) => el("p", { class: classe }, texte)),
+      remplacerQuandMeme && el("div", { class: "actions" }, remplacerQuandMeme),
+    );
   }
 
   return { section, rafraichirEtat, dessinerAuto };
