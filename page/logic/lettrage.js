@@ -11,7 +11,7 @@
 // auxiliary number, else the entry's third party, else "".
 
 import { ajouter, sommer } from "./argent.js";
-import { dateIsoValide } from "./dossiers.js";
+import { dateIsoValide, exerciceDe } from "./dossiers.js";
 import { formaterMontant } from "./formats.js";
 import { COMPTES_USUELS } from "./pcg.js";
 import { SaisieRefusee } from "./refus.js";
@@ -89,10 +89,28 @@ export function comptesAvecLignes(entreprise) {
   return [...new Set(lignesLettrables(entreprise).map((l) => l.compte))].sort();
 }
 
+// A closed year's lines are history: what was left open in them is carried, per third party, by
+// the next year's opening entry, which is matched in their place.
+function dansAnneeClose(entreprise, date) {
+  return Boolean(exerciceDe(entreprise, date)?.clos);
+}
+
+function refuserAnneeClose(entreprise, ecriture) {
+  if (dansAnneeClose(entreprise, ecriture.date)) {
+    throw new SaisieRefusee(
+      "Une des lignes appartient à un exercice clôturé : lettrez plutôt la ligne d’à-nouveaux de l’exercice suivant.",
+    );
+  }
+}
+
 // Items not matched yet on `compte`, of the third party `tiers` when given, oldest first.
 export function lignesOuvertes(entreprise, compte, tiers) {
   return lignesLettrables(entreprise).filter(
-    (l) => l.compte === compte && !l.lettrage && (tiers === undefined || l.tiers === tiers),
+    (l) =>
+      l.compte === compte &&
+      !l.lettrage &&
+      (tiers === undefined || l.tiers === tiers) &&
+      !dansAnneeClose(entreprise, l.date),
   );
 }
 
@@ -172,6 +190,7 @@ function ligneVisee(entreprise, reference) {
   const ligne = ecriture?.lignes?.[reference.ligne];
   if (!ligne) throw new SaisieRefusee("Une des lignes à lettrer n’existe plus.");
   if (!ecriture.validation) throw new SaisieRefusee("Seules les écritures validées se lettrent.");
+  refuserAnneeClose(entreprise, ecriture);
   return { ecriture, ligne };
 }
 
@@ -218,8 +237,12 @@ export function lettrer(entreprise, references, aujourdhui) {
 
 // Takes the code off every line of `compte` that carries it; returns the number of lines freed.
 export function delettrer(entreprise, compte, code) {
+  const portees = (entreprise.ecritures ?? []).filter((e) =>
+    (e.lignes ?? []).some((l) => l.compte === compte && l.lettrage === code),
+  );
+  portees.forEach((e) => refuserAnneeClose(entreprise, e));
   let liberees = 0;
-  for (const ecriture of entreprise.ecritures ?? []) {
+  for (const ecriture of portees) {
     for (const l of ecriture.lignes ?? []) {
       if (l.compte !== compte || l.lettrage !== code) continue;
       delete l.lettrage;

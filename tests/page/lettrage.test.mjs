@@ -13,6 +13,7 @@ import {
 import { nouvelleEntreprise } from "../../page/logic/dossiers.js";
 import { deuxExercices, entrepriseDe, EXERCICE_2025 } from "./fixtures/deux-exercices.mjs";
 import { exporterFEC } from "../../page/logic/fec.js";
+import { cloturerExercice } from "../../page/logic/cloture.js";
 import {
   codeDeRang,
   comptesAvecLignes,
@@ -314,6 +315,26 @@ describe("the two-year company", () => {
     );
     assert.deepEqual(ids(lignesOuvertes(e, "411")), ["vente-dupont-2026"]);
     assert.deepEqual(ids(lignesOuvertes(e, "401")), ["achat-marchandises"]);
+  });
+
+  test("once a year is closed, its open items are matched through the next year's opening entry", () => {
+    const e = entrepriseDe(deuxExercices());
+    const martin2025 = lignesOuvertes(e, "411").find((l) => l.ecriture === "vente-martin");
+    lettrer(e, [reference(lignesOuvertes(e, "404")[0]), reference(lignesOuvertes(e, "404")[1])], "2026-01-20");
+    const { aNouveaux } = cloturerExercice(e, e.exercices[0], "2026-03-15");
+    const ouvertes = lignesOuvertes(e, "411");
+    assert.ok(!ouvertes.some((l) => l.date < "2026-01-01"), "no line of the closed year is open");
+    const proposition = proposerLettrages(e, "411").find((p) => p.tiers === martin2025.tiers);
+    assert.deepEqual(
+      proposition.lignes.map((l) => l.ecriture),
+      [aNouveaux.id, "martin-paye"],
+    );
+    assert.throws(
+      () => lettrer(e, [reference(martin2025), reference(proposition.lignes[1])], "2026-03-16"),
+      refusee(/exercice clôturé/),
+    );
+    assert.throws(() => delettrer(e, "404", "A"), refusee(/exercice clôturé/));
+    assert.equal(lettrer(e, proposition.lignes.map(reference), "2026-03-16"), "A");
   });
 });
 
