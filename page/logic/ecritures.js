@@ -441,6 +441,8 @@ export function validerEcriture(entreprise, ecriture, aujourdhui) {
     );
   }
   const validee = { ...ecriture, numero: numeroSuivant(entreprise, exercice), validation: aujourdhui };
+  // Every validated entry names its voucher; with none given, the entry is its own.
+  if (!validee.piece?.ref) validee.piece = { ref: `${validee.journal}-${validee.numero}`, date: validee.date };
   ranger(entreprise, i, validee);
   return validee;
 }

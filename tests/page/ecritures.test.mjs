@@ -540,6 +540,27 @@ describe("drafts, validation and the one sequence of numbers", () => {
     );
   });
 
+  test("an entry validated without a piece reference becomes its own voucher; a given one is kept", () => {
+    const e = entreprise();
+    const sans = validerEcriture(e, achat(e, "sans", "2025-04-05"), "2025-04-06");
+    assert.deepEqual(sans.piece, { ref: "AC-000001", date: "2025-04-05" });
+    const avec = validerEcriture(
+      e,
+      ecritureAchat({
+        ...achat(e, "x"),
+        entreprise: e,
+        fournisseur: "X",
+        date: "2025-04-07",
+        piece: "F-88",
+        compteCharge: "6064",
+        lignesHT: [{ taux: 2000, ht: 500 }],
+        id: "avec",
+      }),
+      "2025-04-08",
+    );
+    assert.deepEqual(avec.piece, { ref: "F-88", date: "2025-04-07" });
+  });
+
   test("a draft saved again replaces itself and never keeps a number", () => {
     const e = entreprise();
     enregistrerBrouillon(e, achat(e, "a"));

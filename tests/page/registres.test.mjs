@@ -130,7 +130,7 @@ describe("the receipts book", () => {
       [
         ["2025-03-31", "T12", "Mme Roux", "Bougies", 2500, "Espèces"],
         ["2025-04-01", "F1", "Dupont", "Site internet", 50000, "Virement"],
-        ["2025-12-31", "", "Leroy", "Encaissement Leroy", 12000, "Chèque"],
+        ["2025-12-31", "BQ-000005", "Leroy", "Encaissement Leroy", 12000, "Chèque"],
       ],
     );
     assert.deepEqual(livre.trimestres, [2500, 50000, 0, 12000]);
@@ -172,7 +172,7 @@ describe("the purchases register", () => {
       ]),
       [
         ["2025-06-30", "P-7", "Papeterie", "Achat Papeterie", 12000, ""],
-        ["2025-07-01", "", "SNCF", "Train salon", 4550, "Carte bancaire"],
+        ["2025-07-01", "BQ-000007", "SNCF", "Train salon", 4550, "Carte bancaire"],
       ],
     );
     assert.deepEqual(registre.trimestres, [0, 12000, 4550, 0]);
