@@ -234,7 +234,30 @@ function debitsAchat(saisie, libelle) {
           libelle,
         ),
       ];
-  return { lignes: [...charges, ...tva], ttc: total(ventilation, "ttc") };
+  return {
+    lignes: [...charges, ...tva],
+    ttc: total(ventilation, "ttc"),
+    ttcImmobilisations: total(surImmobilisation, "ttc"),
+  };
+}
+
+// What a purchase on credit owes: fixed assets to their suppliers' account (404), the rest to 401.
+function dettesFournisseur(entreprise, ttc, ttcImmobilisations) {
+  const lignes = [];
+  if (ttcImmobilisations > 0) {
+    lignes.push(
+      ligne(
+        compteRequis(entreprise, COMPTES_USUELS.fournisseursImmobilisations, "Fournisseurs d’immobilisations"),
+        "credit",
+        ttcImmobilisations,
+      ),
+    );
+  }
+  const reste = ajouter(ttc, -ttcImmobilisations);
+  if (reste > 0) {
+    lignes.push(ligne(compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs"), "credit", reste));
+  }
+  return lignes;
 }
 
 export function ecritureAchat(saisie) {
@@ -242,13 +265,14 @@ export function ecritureAchat(saisie) {
   const { entreprise } = saisie;
   // Paid at once, the money leaves the bank or the till now: crediting the supplier would leave
   // them owed forever and the bank's balance too high.
-  const credit = saisie.reglement
-    ? compteTresorerie(entreprise, saisie.reglement)
-    : compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs");
-  const journal = saisie.reglement ? journalTresorerie(entreprise, credit) : "AC";
+  const tresorerie = saisie.reglement ? compteTresorerie(entreprise, saisie.reglement) : null;
+  const journal = tresorerie ? journalTresorerie(entreprise, tresorerie) : "AC";
   const ecriture = entete("achat", saisie, fournisseur, journal);
-  const { lignes, ttc } = debitsAchat(saisie, ecriture.libelle);
-  ecriture.lignes = [...lignes, ligne(credit, "credit", ttc)];
+  const { lignes, ttc, ttcImmobilisations } = debitsAchat(saisie, ecriture.libelle);
+  ecriture.lignes = [
+    ...lignes,
+    ...(tresorerie ? [ligne(tresorerie, "credit", ttc)] : dettesFournisseur(entreprise, ttc, ttcImmobilisations)),
+  ];
   if (saisie.reglement) ecriture.reglement = verifierReglement(saisie.reglement);
   return ecriture;
 }
@@ -304,6 +328,18 @@ export function ecritureEncaissement(saisie) {
   return ecriture;
 }
 
+// The supplier account a payment settles: the one of the invoice it pays (401… or 404…), else 401.
+function compteFournisseurRegle(entreprise, compte) {
+  if (compte === undefined || compte === "") {
+    return compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs");
+  }
+  const fournisseurs = [COMPTES_USUELS.fournisseurs, COMPTES_USUELS.fournisseursImmobilisations];
+  if (!fournisseurs.some((r) => String(compte).startsWith(r)) || !Object.hasOwn(entreprise.comptes, compte)) {
+    throw new SaisieRefusee(`Le compte ${compte} n’est pas un compte de fournisseur du plan comptable.`);
+  }
+  return compte;
+}
+
 export function ecritureReglementFournisseur(saisie) {
   const { entreprise } = saisie;
   const fournisseur = fournisseurRequis(saisie.fournisseur);
@@ -311,7 +347,7 @@ export function ecritureReglementFournisseur(saisie) {
   const tresorerie = compteTresorerie(entreprise, saisie.reglement);
   const ecriture = entete("reglementFournisseur", saisie, fournisseur, journalTresorerie(entreprise, tresorerie));
   ecriture.lignes = [
-    ligne(compteRequis(entreprise, COMPTES_USUELS.fournisseurs, "Fournisseurs"), "debit", montant),
+    ligne(compteFournisseurRegle(entreprise, saisie.compteFournisseur), "debit", montant),
     ligne(tresorerie, "credit", montant),
   ];
   ecriture.reglement = saisie.reglement;

@@ -105,6 +105,7 @@ export const JOURNAUX = Object.freeze({
 // The roots of the accounts that the guided forms write to.
 export const COMPTES_USUELS = Object.freeze({
   fournisseurs: "401",
+  fournisseursImmobilisations: "404",
   clients: "411",
   tvaDeductible: "44566",
   tvaImmobilisations: "44562",

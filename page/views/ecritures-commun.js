@@ -32,7 +32,7 @@ export function montantEntree(id, valeur, proprietes = {}) {
 }
 
 export function comptesPour(entreprise, classe) {
-  return listerComptes(entreprise.comptes, classe ? [classe] : null).map(([n, t]) => [n, `${n} — ${t}`]);
+  return listerComptes(entreprise.comptes, classe ? [].concat(classe) : null).map(([n, t]) => [n, `${n} — ${t}`]);
 }
 
 // `list` is a read-only property of inputs: it can only be set as an attribute.

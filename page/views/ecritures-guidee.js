@@ -34,8 +34,9 @@ export const GUIDEES = Object.freeze({
     titre: "Nouvel achat",
     tiers: "Fournisseur",
     nature: "Nature de l’achat",
-    classe: "6",
-    compte: "Compte de charge",
+    // Charges, and fixed assets bought (intangible or tangible).
+    classe: ["6", "20", "21"],
+    compte: "Compte de charge ou d’immobilisation",
     construire: ecritureAchat,
     montants: true,
     reglement: {
@@ -228,8 +229,10 @@ function constructeur(modele, id, champs, montants) {
       client: tiers.value,
       reglement: reglement.value || undefined,
     };
-    if (modele.classe === "6") saisie.compteCharge = compte.value;
-    if (modele.classe === "7") saisie.compteProduit = compte.value;
+    const classes = [].concat(modele.classe ?? []);
+    if (classes.includes("6")) saisie.compteCharge = compte.value;
+    if (classes.includes("7")) saisie.compteProduit = compte.value;
+    if (champs.compteFournisseur) saisie.compteFournisseur = champs.compteFournisseur();
     montants.lire(saisie, modele);
     if (champs.autoliquidation?.value) {
       saisie.autoliquidation = champs.autoliquidation.value;
@@ -300,6 +303,7 @@ export function formulaireGuide(contexte, nature) {
   const montants = zoneDesMontants(parTaux, () => miseAJour());
   const construire = constructeur(modele, nouvelIdentifiant("ecriture"), champs, montants);
   const facture = nature === "reglementFournisseur" ? factureAReglerChamp(contexte.etat, champs, montants.seul) : null;
+  if (facture) champs.compteFournisseur = facture.compte;
   const miseAJour = () => {
     montants.actualiser();
     dessinerApercu(apercu, entreprise, construire);

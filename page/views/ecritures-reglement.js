@@ -40,11 +40,14 @@ export function factureAReglerChamp(etat, champs, montant) {
   };
   champs.tiers.addEventListener("change", dessiner);
   dessiner();
+  const choisie = () => factures.find((x) => cle(x) === choix()?.value);
   return {
     zone,
+    // The supplier account of the chosen invoice (a fixed asset's is 404), or nothing.
+    compte: () => choisie()?.compte,
     // Inside the validation's change: the sentence to add to its message, or nothing.
     apresValidation(entreprise, validee, aujourdhui) {
-      const f = factures.find((x) => cle(x) === choix()?.value);
+      const f = choisie();
       if (!f) return "";
       const code = lettrerPaiement(entreprise, validee, f, aujourdhui);
       return code

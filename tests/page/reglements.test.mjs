@@ -88,7 +88,7 @@ describe("purchases and their payment", () => {
 });
 
 describe("fixed assets bought", () => {
-  test("go to their class 2 account, their VAT to the account of VAT on fixed assets", () => {
+  test("go to their class 2 account, their VAT to the account of VAT on fixed assets, and are owed on 404", () => {
     const e = entreprise();
     const ecriture = ecritureAchat({
       ...achat,
@@ -104,9 +104,30 @@ describe("fixed assets bought", () => {
       ["6064", "D", 5000],
       ["44562", "D", 18000],
       ["44566", "D", 1000],
-      ["401", "C", 114000],
+      ["404", "C", 108000],
+      ["401", "C", 6000],
     ]);
     verifierEcriture(e, ecriture);
+  });
+
+  test("paying one debits the account of the invoice it settles, and only a supplier's", () => {
+    const e = entreprise();
+    const reglement = (compteFournisseur) =>
+      ecritureReglementFournisseur({
+        entreprise: e,
+        fournisseur: "Informatique Sud",
+        date: "2025-04-30",
+        piece: "VIR-12",
+        montant: 108000,
+        reglement: "virement",
+        compteFournisseur,
+      });
+    assert.deepEqual(sens(reglement("404")), [
+      ["404", "D", 108000],
+      ["512", "C", 108000],
+    ]);
+    assert.deepEqual(sens(reglement(undefined))[0], ["401", "D", 108000]);
+    for (const compte of ["411", "4049"]) assert.throws(() => reglement(compte), refusee(/compte de fournisseur/));
   });
 
   test("other classes stay refused", () =>
@@ -137,7 +158,7 @@ describe("a received invoice", () => {
     assert.deepEqual(sens(brouillon), [
       ["2183", "D", 150000],
       ["44562", "D", 30000],
-      ["401", "C", 180000],
+      ["404", "C", 180000],
     ]);
     const validee = validerEcriture(e, e.ecritures[0], "2025-03-20");
     const { numero, validation, ...contenu } = validee;
