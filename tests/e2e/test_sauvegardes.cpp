@@ -111,6 +111,7 @@ TEST_F(Sauvegardes, aFreshInstallKeepsTheDaysBackupAndRestoresTheBooksWithTheirD
     auto const sauvegarde = contenu(cle() / nom);
     ASSERT_NE(sauvegarde.find("Atelier Martin"), std::string::npos) << sauvegarde;
     EXPECT_EQ(contenu(cle() / "vemo-fichiers" / "doc-1"), pdf);
+    auto const ecrite = std::filesystem::last_write_time(cle() / nom);
 
     // The new computer, same key, same day: nothing of the old data folder is left.
     std::filesystem::remove_all(dossierDonnees());
@@ -128,6 +129,7 @@ TEST_F(Sauvegardes, aFreshInstallKeepsTheDaysBackupAndRestoresTheBooksWithTheirD
         << nouveau["completude"];
     EXPECT_EQ(nouveau["apercu"], "facture-papeterie.pdf");
     // Written again from the restored books, it still holds them.
+    EXPECT_NE(std::filesystem::last_write_time(cle() / nom), ecrite);
     EXPECT_NE(contenu(cle() / nom).find("Atelier Martin"), std::string::npos);
 }
 
