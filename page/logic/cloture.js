@@ -20,7 +20,13 @@ import { exerciceSuivant, verifierExercices } from "./dossiers.js";
 import { verifierEcriture, validerEcriture } from "./ecritures.js";
 import { auxiliaireDe, estCompteDeTiers } from "./auxiliaires.js";
 import { ecrituresSansDocument } from "./completude.js";
-import { dansExercice, exercicePrecedent, exerciceSuivantDe, NUMERO_A_NOUVEAUX } from "./numerotation.js";
+import {
+  dansExercice,
+  exercicePrecedent,
+  exerciceSuivantDe,
+  NATURE_RESULTAT,
+  NUMERO_A_NOUVEAUX,
+} from "./numerotation.js";
 import { PLAN_COMPTABLE, trouverCompte } from "./pcg.js";
 import { SaisieRefusee } from "./refus.js";
 import { pluriel } from "./formats.js";
@@ -236,7 +242,7 @@ export function cloturerExercice(entreprise, exercice, aujourdhui) {
       copie,
       {
         id: nouvelIdentifiant("cloture"),
-        nature: "cloture",
+        nature: NATURE_RESULTAT,
         journal: JOURNAL_RESULTAT,
         date: x.cloture,
         libelle: `Détermination du résultat de l’exercice ${periode(x)}`,
@@ -268,11 +274,20 @@ export function rouvrirExercice(entreprise, exercice, aujourdhui, motif) {
   if (suivant && estClos(suivant)) {
     throw new SaisieRefusee(`Rouvrez d’abord l’exercice suivant, ${periode(suivant)}, qui est clôturé.`);
   }
-  const trace = { le: aujourdhui, motif: raison, cloturePrecedente: stocke.clos };
-  if (suivant) {
-    const i = entreprise.ecritures.findIndex((e) => e.id === idANouveaux(suivant));
-    if (i >= 0) entreprise.ecritures.splice(i, 1);
-  }
+  // The result and opening entries are made only of the closed year's balances: they are taken
+  // back and written again by the next closing, the result entry again as the year's last number.
+  // The trace keeps their numbers.
+  const retirees = entreprise.ecritures.filter(
+    (e) =>
+      (e.nature === NATURE_RESULTAT && dansExercice(e, stocke)) || (suivant !== null && e.id === idANouveaux(suivant)),
+  );
+  const trace = {
+    le: aujourdhui,
+    motif: raison,
+    cloturePrecedente: stocke.clos,
+    ecrituresRetirees: retirees.map((e) => `${e.journal} ${e.numero} du ${formaterDateFrancaise(e.date)}`),
+  };
+  entreprise.ecritures = entreprise.ecritures.filter((e) => !retirees.includes(e));
   delete stocke.clos;
   stocke.reouvertures = [...(stocke.reouvertures ?? []), trace];
 }

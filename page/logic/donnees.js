@@ -14,7 +14,8 @@
 //       activite?: "marchandises" | "services" | "liberal",    default kind of its sales (ventes.js)
 //       exercices: [{ debut, cloture,                         ISO dates, both included
 //                     clos?: "AAAA-MM-JJ",                      day the year was closed; locked then
-//                     reouvertures?: [{ le, motif, cloturePrecedente }] }],   trace of each reopening
+//                     reouvertures?: [{ le, motif, cloturePrecedente, ecrituresRetirees? }] }],
+//                                   trace of each reopening and of the closing entries it took back
 //       journaux: { code: title }, comptes: { number: title },
 //       ecritures: [{
 //         id,                         stable identifier, also for drafts

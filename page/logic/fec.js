@@ -38,7 +38,7 @@ import { sirenValide, normaliserIdentifiant } from "./identifiants.js";
 import { formaterDecimal } from "./formats.js";
 import { auxiliaireDe } from "./auxiliaires.js";
 import { versLatin9 } from "./latin9.js";
-import { exercicePrecedent, formaterNumero, rangDuNumero } from "./numerotation.js";
+import { exercicePrecedent, formaterNumero, NATURE_RESULTAT, rangDuNumero } from "./numerotation.js";
 
 export const COLONNES_FEC = Object.freeze([
   "JournalCode",
@@ -175,7 +175,11 @@ export function exporterFEC(entreprise, exercice) {
         "ses à-nouveaux sont la première écriture de ce FEC.",
     );
   }
-  const retenues = entreprise.ecritures.filter((e) => e.date >= exercice.debut && e.date <= exercice.cloture);
+  // The entry that brings the charge and income accounts into the result is left out, as the
+  // law asks: the file's classes 6 and 7 must show the year's result. It is the year's last number.
+  const retenues = entreprise.ecritures.filter(
+    (e) => e.date >= exercice.debut && e.date <= exercice.cloture && e.nature !== NATURE_RESULTAT,
+  );
   for (const ecriture of retenues) verifierEcriture(ecriture, entreprise);
   ordonner(retenues);
   const lignes = [COLONNES_FEC.join(SEPARATEUR)];

@@ -16,6 +16,10 @@ export function rangDuNumero(numero) {
 
 export const NUMERO_A_NOUVEAUX = formaterNumero(1);
 
+// The closing's result entry: validated last in its year, which is then locked, so that leaving it
+// out of the legal export leaves no gap in the sequence.
+export const NATURE_RESULTAT = "cloture";
+
 export function exercicePrecedent(entreprise, exercice) {
   let precedent = null;
   for (const x of entreprise.exercices) {

@@ -13,7 +13,12 @@ const periode = (x) => `du ${afficherDate(x.debut)} au ${afficherDate(x.cloture)
 
 function etatDe(x) {
   const reouvertures = (x.reouvertures ?? []).map((r) =>
-    el("li", {}, `Rouvert le ${afficherDate(r.le)} (clôturé le ${afficherDate(r.cloturePrecedente)}) : ${r.motif}`),
+    el(
+      "li",
+      {},
+      `Rouvert le ${afficherDate(r.le)} (clôturé le ${afficherDate(r.cloturePrecedente)}) : ${r.motif}` +
+        (r.ecrituresRetirees?.length ? `. Écritures de clôture reprises : ${r.ecrituresRetirees.join(", ")}.` : ""),
+    ),
   );
   return [
     el("p", { class: "etat-exercice" }, estClos(x) ? `Clôturé le ${afficherDate(x.clos)}.` : "Ouvert."),

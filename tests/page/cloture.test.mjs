@@ -156,27 +156,32 @@ describe("closing a year", () => {
 });
 
 describe("reopening a closed year", () => {
-  test("asks for a reason, then leaves a trace and takes back the opening entry", () => {
+  test("asks for a reason, then leaves a trace and takes back the result and opening entries", () => {
     const e = societe();
     cloturerExercice(e, exercice(e, EXERCICE_2025), "2026-04-01");
     assert.throws(() => rouvrirExercice(e, exercice(e, EXERCICE_2025), "2026-04-01", "  "), refusee(/motif/));
     rouvrirExercice(e, exercice(e, EXERCICE_2025), "2026-04-01", "Frais bancaires de décembre oubliés");
     assert.equal(exercice(e, EXERCICE_2025).clos, undefined);
     assert.deepEqual(exercice(e, EXERCICE_2025).reouvertures, [
-      { le: "2026-04-01", motif: "Frais bancaires de décembre oubliés", cloturePrecedente: "2026-04-01" },
+      {
+        le: "2026-04-01",
+        motif: "Frais bancaires de décembre oubliés",
+        cloturePrecedente: "2026-04-01",
+        ecrituresRetirees: ["OD 000012 du 31/12/2025", "AN 000001 du 01/01/2026"],
+      },
     ]);
-    assert.equal(e.ecritures.filter((x) => x.journal === "AN").length, 0);
+    assert.equal(e.ecritures.filter((x) => x.journal === "AN" || x.nature === "cloture").length, 0);
 
-    // The late entry, then a second closing the same day: only the change goes to the result, and the
-    // opening entry comes back under its number with the new balances.
-    validerEcriture(e, fraisBancaires(e), "2026-04-01");
+    // The late entry takes the number the result entry left, then a second closing the same day
+    // writes the whole result again as the year's last number, and the opening entry under its own.
+    const tardive = validerEcriture(e, fraisBancaires(e), "2026-04-01");
+    assert.equal(tardive.numero, "000012");
     const { resultat, ecritureResultat, aNouveaux } = cloturerExercice(e, exercice(e, EXERCICE_2025), "2026-04-01");
     assert.equal(resultat, 345_167 - 1_200);
-    assert.deepEqual(ecritureResultat.lignes, [
-      { compte: "627", credit: 1_200 },
-      { compte: "120", debit: 1_200 },
-    ]);
-    assert.equal(ecritureResultat.numero, "000014");
+    assert.deepEqual(ecritureResultat.lignes.at(-1), { compte: "120", credit: 345_167 - 1_200 });
+    assert.equal(ecritureResultat.lignes.find((l) => l.compte === "627").credit, 1_200);
+    assert.equal(e.ecritures.filter((x) => x.nature === "cloture").length, 1);
+    assert.equal(ecritureResultat.numero, "000013");
     assert.equal(aNouveaux.numero, "000001");
     assert.equal(aNouveaux.lignes.find((l) => l.compte === "120").credit, 345_167 - 1_200);
     assert.equal(aNouveaux.lignes.find((l) => l.compte === "512").debit, 1_145_700 - 1_200);

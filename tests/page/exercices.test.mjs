@@ -158,6 +158,17 @@ describe("the legal export of each year", () => {
     ]);
   });
 
+  test("leaves out the result entry, so that classes 6 and 7 give the year's result", () => {
+    const lignes = lignesFEC(exporterFEC(e, EXERCICE_2025).texte);
+    const cents = (t) => Math.round(Number(t.replace(",", ".")) * 100);
+    const resultat = lignes
+      .filter((l) => /^[67]/.test(l[4]))
+      .reduce((total, l) => total + cents(l[12]) - cents(l[11]), 0);
+    const ecritureResultat = e.ecritures.find((x) => x.nature === "cloture");
+    assert.equal(resultat, ecritureResultat.lignes.find((l) => l.compte === "120").credit);
+    assert.ok(!lignes.some((l) => l[2] === ecritureResultat.numero || /^12[09]/.test(l[4])));
+  });
+
   test("names the third party of customer and supplier lines, and theirs only", () => {
     const lignes = lignesFEC(exporterFEC(e, EXERCICE_2025).texte);
     const auxiliaires = new Set(lignes.filter((l) => l[6] !== "").map((l) => `${l[4]} ${l[6]} ${l[7]}`));
@@ -317,11 +328,13 @@ describe("the checker of export files", () => {
 
 describe("the bytes of the export file", () => {
   test("are ISO 8859-15, typographic marks made plain", () => {
-    const { octets, texte } = exporterFEC(close(), EXERCICE_2025);
+    const e = close();
+    e.ecritures.find((x) => x.id === "capital").libelle = "Apport d’un associé";
+    const { octets, texte } = exporterFEC(e, EXERCICE_2025);
     assert.equal(octets.length, texte.replace(/[’—]/g, "'").length);
     const lignes = new TextDecoder("iso-8859-15").decode(octets).split("\r\n");
     assert.ok(lignes.some((l) => l.includes("Vente Dupont SA - TVA 20 %")));
-    assert.ok(lignes.some((l) => l.includes("Détermination du résultat de l'exercice")));
+    assert.ok(lignes.some((l) => l.includes("Apport d'un associé")));
   });
 
   test("turn each character as the set has it, and what it lacks into a question mark", () => {
