@@ -38,7 +38,7 @@ import { sirenValide, normaliserIdentifiant } from "./identifiants.js";
 import { formaterDecimal } from "./formats.js";
 import { auxiliaireDe } from "./auxiliaires.js";
 import { versLatin9 } from "./latin9.js";
-import { exercicePrecedent, formaterNumero, NATURE_RESULTAT, rangDuNumero } from "./numerotation.js";
+import { exercicePrecedent, formaterNumero, NATURE_RESULTAT, NUMERO_A_NOUVEAUX, rangDuNumero } from "./numerotation.js";
 
 export const COLONNES_FEC = Object.freeze([
   "JournalCode",
@@ -141,11 +141,11 @@ function ligneFEC(ecriture, ligne, entreprise) {
 // In place: by number when every number is a rank of the sequence, which must then run on from
 // its first value without a gap; otherwise by validation date then entry date. Array.prototype.sort
 // is stable, so equal keys keep the given order.
-function ordonner(ecritures) {
+function ordonner(ecritures, premier) {
   if (ecritures.every((e) => Number.isSafeInteger(rangDuNumero(e.numero)))) {
     ecritures.sort((a, b) => rangDuNumero(a.numero) - rangDuNumero(b.numero));
     ecritures.forEach((e, i) => {
-      const attendu = i === 0 ? 1 : rangDuNumero(ecritures[i - 1].numero) + 1;
+      const attendu = i === 0 ? premier : rangDuNumero(ecritures[i - 1].numero) + 1;
       if (rangDuNumero(e.numero) === attendu - 1) {
         throw new ExportRefuse(`Le numéro ${e.numero} est porté par deux écritures de l’exercice.`);
       }
@@ -181,7 +181,10 @@ export function exporterFEC(entreprise, exercice) {
     (e) => e.date >= exercice.debut && e.date <= exercice.cloture && e.nature !== NATURE_RESULTAT,
   );
   for (const ecriture of retenues) verifierEcriture(ecriture, entreprise);
-  ordonner(retenues);
+  // Number 1 of a year that follows another is its opening entry's; a closing that left no balance
+  // to carry forward wrote none, and the year then starts at 2.
+  const sansANouveaux = precedent !== null && !retenues.some((e) => e.numero === NUMERO_A_NOUVEAUX);
+  ordonner(retenues, sansANouveaux ? 2 : 1);
   const lignes = [COLONNES_FEC.join(SEPARATEUR)];
   for (const ecriture of retenues) {
     for (const ligne of ecriture.lignes) lignes.push(ligneFEC(ecriture, ligne, entreprise));

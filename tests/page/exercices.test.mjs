@@ -2,7 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { cloturerExercice, rouvrirExercice } from "../../page/logic/cloture.js";
 import { lireDonnees } from "../../page/logic/donnees.js";
-import { modifierExercices } from "../../page/logic/dossiers.js";
+import { modifierExercices, nouvelleEntreprise } from "../../page/logic/dossiers.js";
 import { ecritureLibre, ordonnerEcritures, SaisieRefusee, validerEcriture } from "../../page/logic/ecritures.js";
 import { exporterFEC, ExportRefuse } from "../../page/logic/fec.js";
 import { versLatin9 } from "../../page/logic/latin9.js";
@@ -223,6 +223,41 @@ describe("the legal export of each year", () => {
     const { nom, texte } = exporterFEC(copie, EXERCICE_2025);
     assert.equal(lignesFEC(texte)[0][8], "BQ-000001");
     assert.deepEqual(controlerFEC(nom, texte, { exercice: EXERCICE_2025, siren: SIREN_FIXTURE }), []);
+  });
+
+  test("starts a year at 000002 when the previous closing had no balance to carry forward", () => {
+    const c = nouvelleEntreprise(
+      {
+        id: "v",
+        nom: "Veille",
+        siren: SIREN_FIXTURE,
+        regime: "reel",
+        tva: "reel-normal",
+        exercices: [EXERCICE_2025, EXERCICE_2026],
+      },
+      [],
+      "2025-01-02",
+    );
+    const mouvement = (date, debit, credit) =>
+      ecritureLibre({
+        entreprise: c,
+        journal: "BQ",
+        date,
+        piece: `M-${date}`,
+        libelle: "Apport repris",
+        lignes: [
+          { compte: debit, debit: 100_00 },
+          { compte: credit, credit: 100_00 },
+        ],
+      });
+    validerEcriture(c, mouvement("2025-03-01", "512", "101"), "2025-03-01");
+    validerEcriture(c, mouvement("2025-09-01", "101", "512"), "2025-09-01");
+    validerEcriture(c, mouvement("2026-02-01", "512", "101"), "2026-02-01");
+    const { aNouveaux } = cloturerExercice(c, c.exercices[0], "2026-03-01");
+    assert.equal(aNouveaux, null);
+    const { nom, texte } = exporterFEC(c, EXERCICE_2026);
+    assert.equal(lignesFEC(texte)[0][2], "000002");
+    assert.deepEqual(controlerFEC(nom, texte, { exercice: EXERCICE_2026, siren: SIREN_FIXTURE }), []);
   });
 
   const refus = [
