@@ -3,6 +3,7 @@
 
 #include "backup/documents_secours.hpp"
 #include "backup/secours.hpp"
+#include "common/empreinte.hpp"
 #include "common/erreurs.hpp"
 #include "common/fichiers.hpp"
 #include "common/motifs.hpp"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 #include <optional>
 #include <sys/stat.h>
 
@@ -112,21 +112,6 @@ std::string phrasePlein(std::size_t copies, std::size_t total)
 }
 
 }  // namespace
-
-std::string empreinteOctets(std::string_view octets)
-{
-    unsigned char condensat[EVP_MAX_MD_SIZE];
-    unsigned int taille = 0;
-    EVP_Digest(octets.data(), octets.size(), condensat, &taille, EVP_sha256(), nullptr);
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string texte;
-    texte.reserve(2 * taille);
-    for (unsigned int i = 0; i < taille; ++i) {
-        texte.push_back(HEX[condensat[i] >> 4]);
-        texte.push_back(HEX[condensat[i] & 15]);
-    }
-    return texte;
-}
 
 void verifierIdentifiants(std::vector<DocumentSecouru> const& documents)
 {

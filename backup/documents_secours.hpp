@@ -49,7 +49,4 @@ void verifierIdentifiants(std::vector<DocumentSecouru> const& documents);
 // Those of `ids` whose file and description are in `magasin`, in the order given.
 [[nodiscard]] std::vector<std::string> documentsPresents(Chemin const& magasin, std::vector<std::string> const& ids);
 
-// The SHA-256 of bytes in lower-case hexadecimal.
-[[nodiscard]] std::string empreinteOctets(std::string_view octets);
-
 }  // namespace tessane

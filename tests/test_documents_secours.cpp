@@ -4,6 +4,7 @@
 #include "backup/documents_secours.hpp"
 #include "backup/secours.hpp"
 #include "common/base64.hpp"
+#include "common/empreinte.hpp"
 #include "common/fichiers.hpp"
 #include "tests/support/bac_a_sable.hpp"
 #include "tests/support/processus.hpp"

@@ -1,8 +1,7 @@
+#include "common/empreinte.hpp"
 #include "common/erreurs.hpp"
 #include "tests/support/bac_a_sable.hpp"
 #include "tests/support/processus.hpp"
-#include "update/empreinte.hpp"
-#include "update/signature.hpp"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -26,6 +25,13 @@ constexpr CasEmpreinte CAS_TAILLES[] = {
     {"trois_mio_et_demi", (std::size_t{7} << 19)},
 };
 
+// The standard's known answers, in lower-case hexadecimal.
+TEST(EmpreinteOctets, givesLowerCaseHexadecimal)
+{
+    EXPECT_EQ(empreinteOctets(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(empreinteOctets("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
 TEST_F(Empreinte, EqualsTheDigestOfTheWholeContentAroundTheChunkSize)
 {
     std::mt19937 alea{42};
@@ -34,7 +40,7 @@ TEST_F(Empreinte, EqualsTheDigestOfTheWholeContentAroundTheChunkSize)
         for (auto& c : octets) c = static_cast<char>(alea());
         auto const fichier = racine() / cas.nom;
         poser(fichier, octets);
-        EXPECT_EQ(empreinteFichier(fichier), sha256Hex(octets)) << cas.nom;
+        EXPECT_EQ(empreinteFichier(fichier), empreinteOctets(octets)) << cas.nom;
     }
 }
 

@@ -1,9 +1,9 @@
 #include "update/sceau.hpp"
 
 #include "common/base64.hpp"
+#include "common/empreinte.hpp"
 #include "common/fichiers.hpp"
 #include "common/texte.hpp"
-#include "update/empreinte.hpp"
 #include "update/liens.hpp"
 #include "update/signature.hpp"
 #include "update/version.hpp"

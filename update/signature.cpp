@@ -93,18 +93,4 @@ bool signatureValable(std::string_view cleX963, std::string_view signature, std:
            EVP_DigestVerify(ctx.get(), octets(forme), forme.size(), octets(message), message.size()) == 1;
 }
 
-std::string sha256Hex(std::string_view donnees)
-{
-    unsigned char empreinte[32];
-    unsigned int taille = 0;
-    EVP_Digest(donnees.data(), donnees.size(), empreinte, &taille, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string texte;
-    for (unsigned int i = 0; i < taille; ++i) {
-        texte.push_back(hex[empreinte[i] >> 4]);
-        texte.push_back(hex[empreinte[i] & 15]);
-    }
-    return texte;
-}
-
 }  // namespace tessane

@@ -13,7 +13,4 @@ namespace tessane {
 // Whether `signature` signs `message` under the key. Any malformed input is simply false.
 [[nodiscard]] bool signatureValable(std::string_view cleX963, std::string_view signature, std::string_view message);
 
-// The SHA-256 of bytes as 64 lower-case hexadecimal digits.
-[[nodiscard]] std::string sha256Hex(std::string_view octets);
-
 }  // namespace tessane

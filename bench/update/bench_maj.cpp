@@ -4,7 +4,7 @@
 #include "bench/ratios.hpp"
 #include "bench/update/atelier.hpp"
 #include "bench/update/memoire.hpp"
-#include "update/empreinte.hpp"
+#include "common/empreinte.hpp"
 #include "update/manifeste.hpp"
 #include "update/outils.hpp"
 

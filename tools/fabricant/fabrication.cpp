@@ -1,10 +1,10 @@
 #include "tools/fabricant/fabrication.hpp"
 
 #include "common/base64.hpp"
+#include "common/empreinte.hpp"
 #include "common/fichiers.hpp"
 #include "product/constantes.hpp"
 #include "update/applications.hpp"
-#include "update/empreinte.hpp"
 #include "update/sceau.hpp"
 #include "update/version.hpp"
 

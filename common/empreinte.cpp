@@ -1,4 +1,4 @@
-#include "update/empreinte.hpp"
+#include "common/empreinte.hpp"
 
 #include "common/descripteur.hpp"
 #include "common/erreurs.hpp"
@@ -19,7 +19,27 @@ struct LiberationContexte {
     void operator()(EVP_MD_CTX* c) const noexcept { EVP_MD_CTX_free(c); }
 };
 
+std::string hexadecimal(unsigned char const* octets, unsigned int taille)
+{
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string texte;
+    texte.reserve(2 * std::size_t{taille});
+    for (unsigned int i = 0; i < taille; ++i) {
+        texte.push_back(HEX[octets[i] >> 4]);
+        texte.push_back(HEX[octets[i] & 15]);
+    }
+    return texte;
+}
+
 }  // namespace
+
+std::string empreinteOctets(std::string_view octets)
+{
+    unsigned char empreinte[EVP_MAX_MD_SIZE];
+    unsigned int taille = 0;
+    EVP_Digest(octets.data(), octets.size(), empreinte, &taille, EVP_sha256(), nullptr);
+    return hexadecimal(empreinte, taille);
+}
 
 std::string empreinteFichier(std::filesystem::path const& chemin)
 {
@@ -42,14 +62,7 @@ std::string empreinteFichier(std::filesystem::path const& chemin)
     unsigned char empreinte[EVP_MAX_MD_SIZE];
     unsigned int taille = 0;
     EVP_DigestFinal_ex(ctx.get(), empreinte, &taille);
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string texte;
-    texte.reserve(2 * taille);
-    for (unsigned int i = 0; i < taille; ++i) {
-        texte.push_back(HEX[empreinte[i] >> 4]);
-        texte.push_back(HEX[empreinte[i] & 15]);
-    }
-    return texte;
+    return hexadecimal(empreinte, taille);
 }
 
 }  // namespace tessane
