@@ -3,24 +3,17 @@
 // locked, reopened with its reason and closed again; the books on disk and the legal export of
 // 2026 are then read back.
 
-#include "tests/e2e/seance.hpp"
-#include "tests/support/guet.hpp"
+#include "tests/e2e/parcours.hpp"
 
-#include <fstream>
-#include <map>
-#include <memory>
 #include <sstream>
-#include <thread>
 
 namespace tessane::e2e {
 namespace {
 
 using nlohmann::json;
 
-class Exercices : public Seance {
+class Exercices : public Parcours {
 protected:
-    path essai() const { return pages() / "essai"; }
-
     // The two-year company of the page's tests, written by the page's own code.
     std::string deuxExercices() const
     {
@@ -34,34 +27,12 @@ protected:
         return r.sortie;
     }
 
-    void installerPilote(std::vector<std::string> const& etapes)
-    {
-        std::ofstream(pages() / "index.js", std::ios::app) << contenu(path(TESSANE_PARCOURS) / "exercices.js");
-        for (auto const& etape : etapes) {
-            poser(essai() / ("etape-" + etape + ".txt"), "");
-            guets_.emplace(etape, std::make_unique<test::Guet>(essai(), "etape-" + etape + ".txt"));
-        }
-    }
-
-    [[nodiscard]] bool atteinte(std::string const& etape)
-    {
-        if (guets_.at(etape)->attendre(90s)) return true;
-        ADD_FAILURE() << "étape « " << etape << " » non atteinte ; la page dit : " << attendreResultats(10s).dump(2);
-        return false;
-    }
-
     // A picture of the window at this step, then the page goes on.
     void photographierPuisSuite(std::string const& fenetre, std::string const& etape)
     {
-        std::this_thread::sleep_for(2500ms);
-        auto const image = path(TESSANE_SORTIES) / ("exercices-" + etape + ".png");
-        std::filesystem::create_directories(image.parent_path());
-        EXPECT_TRUE(attendreQue([&] { return outil({"import", "-window", fenetre, image.string()}).code == 0; }, 10s));
-        poser(essai() / ("suite-" + etape + ".txt"), "ok");
+        photographier(fenetre, "exercices-" + etape + ".png");
+        suite(etape);
     }
-
-private:
-    std::map<std::string, std::unique_ptr<test::Guet>> guets_;
 };
 
 std::vector<std::vector<std::string>> lignesFEC(std::string const& texte)
@@ -85,7 +56,7 @@ std::vector<std::vector<std::string>> lignesFEC(std::string const& texte)
 
 TEST_F(Exercices, closesAYearLocksItReopensItWithAReasonAndOpensTheNextWithItsBalancesFirst)
 {
-    installerPilote({"controles", "cloture", "rouvert"});
+    installerParcours("exercices.js", {"controles", "cloture", "rouvert"});
     std::filesystem::create_directories(dossierDonnees());
     poserDonnees(deuxExercices());
 

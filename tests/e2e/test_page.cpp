@@ -2,14 +2,10 @@
 // the page's start script works through it as a user would (scripts/), while the test answers
 // the panels, takes the pictures and checks what landed on disk.
 
-#include "tests/e2e/seance.hpp"
+#include "tests/e2e/parcours.hpp"
 #include "tests/support/dessin.hpp"
-#include "tests/support/guet.hpp"
 
 #include <ctime>
-#include <fstream>
-#include <map>
-#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -44,50 +40,7 @@ std::string facture(std::string const& annee)
     return test::pdf({{.largeur = 595, .hauteur = 842, .dessin = dessin}});
 }
 
-class Page : public Seance {
-protected:
-    path essai() const { return pages() / "essai"; }
-
-    // The driver goes at the end of the page's start script; each step's signal file must exist
-    // for the page to open it.
-    void installerPilote(std::string const& nom, std::vector<std::string> const& etapes)
-    {
-        std::ofstream(pages() / "index.js", std::ios::app) << contenu(path(TESSANE_PARCOURS) / nom);
-        for (auto const& etape : etapes) {
-            poser(essai() / ("etape-" + etape + ".txt"), "");
-            guets_.emplace(etape, std::make_unique<test::Guet>(essai(), "etape-" + etape + ".txt"));
-        }
-    }
-
-    // Waits for the page to reach the step.
-    [[nodiscard]] bool atteinte(std::string const& etape, std::chrono::milliseconds delai = 90s)
-    {
-        if (guets_.at(etape)->attendre(delai)) return true;
-        // The driver saves what went wrong as its results.
-        ADD_FAILURE() << "étape « " << etape << " » non atteinte ; la page dit : " << attendreResultats(10s).dump(2);
-        return false;
-    }
-
-    void suite(std::string const& etape) const { poser(essai() / ("suite-" + etape + ".txt"), "ok"); }
-
-    // A picture of the window, kept with the test outputs.
-    void photographier(std::string const& fenetre, std::string const& nom)
-    {
-        // The window's pixels under Xvfb follow the page by a second or two.
-        std::this_thread::sleep_for(2500ms);
-        auto const image = path(TESSANE_SORTIES) / nom;
-        std::filesystem::create_directories(image.parent_path());
-        EXPECT_TRUE(attendreQue(
-            [&] {
-                return outil({"import", "-window", fenetre, image.string()}).code == 0;
-            },
-            10s))
-            << nom;
-    }
-
-private:
-    std::map<std::string, std::unique_ptr<test::Guet>> guets_;
-};
+using Page = Parcours;
 
 TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABackup)
 {
@@ -99,7 +52,7 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
                                             {"fournisseur", "Papeterie Martin"},
                                             {"compte", "6064"}}
                                            .dump());
-    installerPilote("pilote.js", {"dossier", "facture", "journal", "fec", "modifie", "restaure"});
+    installerParcours("pilote.js", {"dossier", "facture", "journal", "fec", "modifie", "restaure"});
     auto const cle = racine() / "cle";
     std::filesystem::create_directories(cle);
     poser(dossierDonnees() / "sauvegarde-auto.json", json{{"chemin", cle.string()}}.dump());
@@ -253,7 +206,7 @@ TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
     poser(essai() / "facture.pdf", facture(annee));
     std::vector<std::string> ids;
     for (auto const& [vue, adresse] : vues) ids.push_back(vue);
-    installerPilote("etroit.js", ids);
+    installerParcours("etroit.js", ids);
     std::filesystem::create_directories(dossierDonnees());
     poserDonnees(dossierEtroit().dump());
     poser(fichierReglages(), json{{"principale", {{"x", 0}, {"y", 0}, {"largeur", 480}, {"hauteur", 480}}}}.dump());

@@ -2,11 +2,10 @@
 // backup made on one computer, then a fresh installation pointed at the same key on the same
 // day, which leaves that backup alone and brings the books and their document back from it.
 
-#include "tests/e2e/seance.hpp"
+#include "tests/e2e/parcours.hpp"
 #include "tests/support/dessin.hpp"
 
 #include <ctime>
-#include <fstream>
 
 namespace tessane::e2e {
 namespace {
@@ -65,16 +64,9 @@ std::string facture()
     return test::pdf({{.largeur = 595, .hauteur = 842, .dessin = dessin}});
 }
 
-class Sauvegardes : public Seance {
+class Sauvegardes : public Parcours {
 protected:
-    path essai() const { return pages() / "essai"; }
     path cle() const { return racine() / "cle"; }
-
-    void installerPilote(std::vector<std::string> const& etapes)
-    {
-        std::ofstream(pages() / "index.js", std::ios::app) << contenu(path(TESSANE_PARCOURS) / "sauvegardes.js");
-        for (auto const& etape : etapes) poser(essai() / ("etape-" + etape + ".txt"), "");
-    }
 
     void choisirCle() const
     {
@@ -95,7 +87,7 @@ TEST_F(Sauvegardes, aFreshInstallKeepsTheDaysBackupAndRestoresTheBooksWithTheirD
     auto const jour = aujourdhui();
     auto const nom = "vemo-auto-" + jour + ".json";
     auto const pdf = facture();
-    installerPilote({"sauvegarde", "restaure", "document"});
+    installerParcours("sauvegardes.js", {"sauvegarde", "restaure", "document"});
     std::filesystem::create_directories(cle());
 
     // The old computer: its books, the document's file, and the key as backup folder.

@@ -6,47 +6,8 @@
 (async () => {
   const { appeler } = await import("./core/pont.js");
   const resultats = { etapes: [] };
-  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-  const attendre = async (condition, quoi, delai = 60000) => {
-    const fin = performance.now() + delai;
-    for (;;) {
-      const v = condition();
-      if (v) return v;
-      if (performance.now() > fin) throw new Error(`attente dépassée : ${quoi}`);
-      await pause(50);
-    }
-  };
-  const $ = (id) => document.getElementById(id);
-  const texteDe = (id) => $(id)?.textContent ?? "";
-  const bouton = (texte, dans = document) =>
-    [...dans.querySelectorAll("button")].find((b) => b.textContent.trim() === texte && !b.disabled);
-  const saisir = (champ, valeur) => {
-    champ.focus();
-    champ.value = valeur;
-    champ.dispatchEvent(new Event("input", { bubbles: true }));
-    champ.dispatchEvent(new Event("change", { bubbles: true }));
-  };
-  const aller = async (adresse, vue) => {
-    location.hash = adresse;
-    await attendre(() => $("vue").dataset.vue === vue, `la vue ${vue}`);
-    await pause(300);
-  };
-  const confirmer = async (oui) => {
-    const dialogue = await attendre(() => document.querySelector("dialog[open]"), "la confirmation");
-    bouton(oui, dialogue).click();
-  };
-  const etape = async (nom, { suite = false } = {}) => {
-    resultats.etapes.push(nom);
-    await fetch(`essai/etape-${nom}.txt`).catch(() => {});
-    if (!suite) return;
-    const fin = performance.now() + 120000;
-    while (performance.now() < fin) {
-      const r = await fetch(`essai/suite-${nom}.txt`).catch(() => null);
-      if (r?.ok) return;
-      await pause(100);
-    }
-    throw new Error(`le test n’a pas donné la suite après ${nom}`);
-  };
+  const { attendre, $, texteDe, bouton, saisir, aller, confirmer, etapes } = await import("./essai-outils.js");
+  const etape = etapes(resultats);
   const cloturer = async () => {
     await aller("#cloture", "cloture");
     (await attendre(() => bouton("Clôturer l’exercice"), "le bouton de clôture")).click();

@@ -9,29 +9,8 @@
   const { appeler } = await import("./core/pont.js");
   const auto = await import("./core/sauvegarde-auto.js");
   const resultats = { etapes: [] };
-  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-  const attendre = async (condition, quoi, delai = 60000) => {
-    const fin = performance.now() + delai;
-    for (;;) {
-      const v = await condition();
-      if (v) return v;
-      if (performance.now() > fin) throw new Error(`attente dépassée : ${quoi}`);
-      await pause(50);
-    }
-  };
-  const $ = (id) => document.getElementById(id);
-  const texteDe = (id) => $(id)?.textContent ?? "";
-  const bouton = (texte, dans = document) =>
-    [...dans.querySelectorAll("button")].find((b) => b.textContent.trim() === texte && !b.disabled);
-  const aller = async (adresse, vue) => {
-    location.hash = adresse;
-    await attendre(() => $("vue").dataset.vue === vue, `la vue ${vue}`);
-    await pause(300);
-  };
-  const etape = async (nom) => {
-    resultats.etapes.push(nom);
-    await fetch(`essai/etape-${nom}.txt`).catch(() => {});
-  };
+  const { pause, attendre, $, texteDe, bouton, aller, etapes } = await import("./essai-outils.js");
+  const etape = etapes(resultats);
 
   try {
     await attendre(() => $("vue").dataset.vue, "la première vue");
