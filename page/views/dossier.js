@@ -371,6 +371,30 @@ function ligneCompte(contexte, numero, intitule) {
   return ligne;
 }
 
+// A small form that adds one row (an account, a journal) to the company: `ajouter` changes it and
+// returns what was added; the fields are then emptied and the first one takes the focus again.
+function formulaireAjout(etat, { id, bouton, champs, entrees, ajouter, apres }) {
+  const formulaire = el(
+    "form",
+    { id, novalidate: true },
+    el("div", { class: "grille grille-compte" }, ...champs),
+    el("div", { class: "actions" }, bouton),
+  );
+  formulaire.addEventListener("submit", (evenement) => {
+    evenement.preventDefault();
+    action(bouton, async () => {
+      let ajoute;
+      await etat.modifier((doc, e) => {
+        ajoute = ajouter(e);
+      });
+      for (const entree of entrees) entree.value = "";
+      apres(ajoute);
+      entrees[0].focus();
+    });
+  });
+  return formulaire;
+}
+
 function sectionPlan(contexte) {
   const { etat } = contexte;
   const numero = texteSaisi("compte-numero", "", { inputMode: "numeric", maxLength: 14, size: 10 });
@@ -382,31 +406,17 @@ function sectionPlan(contexte) {
     for (const [n, t] of listerComptes(etat.entreprise().comptes)) fragment.append(ligneCompte(contexte, n, t));
     remplacer(corps, fragment);
   };
-  const formulaire = el(
-    "form",
-    { id: "compte-ajout", novalidate: true },
-    el(
-      "div",
-      { class: "grille grille-compte" },
-      champ("Numéro", numero, "3 à 10 chiffres, par exemple 6068."),
-      champ("Intitulé", intitule),
-    ),
-    el("div", { class: "actions" }, ajouter),
-  );
-  formulaire.addEventListener("submit", (evenement) => {
-    evenement.preventDefault();
-    action(ajouter, async () => {
-      let ajoute;
-      await etat.modifier((doc, e) => {
-        ajoute = ajouterCompte(e, numero.value, intitule.value);
-      });
+  const formulaire = formulaireAjout(etat, {
+    id: "compte-ajout",
+    bouton: ajouter,
+    champs: [champ("Numéro", numero, "3 à 10 chiffres, par exemple 6068."), champ("Intitulé", intitule)],
+    entrees: [numero, intitule],
+    ajouter: (e) => ajouterCompte(e, numero.value, intitule.value),
+    apres: (ajoute) => {
       dessinerComptes();
-      numero.value = "";
-      intitule.value = "";
       annoncer(`Compte ${ajoute} ajouté.`);
       corps.querySelector(`tr[data-compte="${ajoute}"]`)?.scrollIntoView({ block: "nearest" });
-      numero.focus();
-    });
+    },
   });
   dessinerComptes();
   return el(
@@ -451,30 +461,16 @@ function sectionJournaux(contexte, entreprise) {
         el("tr", { dataset: { journal: c } }, el("td", {}, c), el("td", {}, t)),
       ),
     );
-  const formulaire = el(
-    "form",
-    { id: "journal-ajout", novalidate: true },
-    el(
-      "div",
-      { class: "grille grille-compte" },
-      champ("Code", code, "1 à 6 lettres ou chiffres, par exemple VE2."),
-      champ("Intitulé", titre),
-    ),
-    el("div", { class: "actions" }, ajouter),
-  );
-  formulaire.addEventListener("submit", (evenement) => {
-    evenement.preventDefault();
-    action(ajouter, async () => {
-      let ajoute;
-      await etat.modifier((doc, e) => {
-        ajoute = ajouterJournal(e, code.value, titre.value);
-      });
+  const formulaire = formulaireAjout(etat, {
+    id: "journal-ajout",
+    bouton: ajouter,
+    champs: [champ("Code", code, "1 à 6 lettres ou chiffres, par exemple VE2."), champ("Intitulé", titre)],
+    entrees: [code, titre],
+    ajouter: (e) => ajouterJournal(e, code.value, titre.value),
+    apres: (ajoute) => {
       dessinerJournaux();
-      code.value = "";
-      titre.value = "";
       annoncer(`Journal ${ajoute} ajouté.`);
-      code.focus();
-    });
+    },
   });
   dessinerJournaux();
   return el(

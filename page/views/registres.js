@@ -98,13 +98,14 @@ function celluleMontant(tr, montant) {
   tr.append(el("td", { class: "montant" }, formaterMontant(montant)));
 }
 
+// The value of a period row: the year's, a quarter's or a month's.
+function dePeriode(quoi, { annee, trimestres, mois }) {
+  if (quoi.annee) return annee;
+  return quoi.trimestre !== undefined ? trimestres[quoi.trimestre] : mois[quoi.mois];
+}
+
 function tableauTotaux(id, registre, legende) {
-  const montantDe = (quoi) =>
-    quoi.annee
-      ? registre.total
-      : quoi.trimestre !== undefined
-        ? registre.trimestres[quoi.trimestre]
-        : registre.mois[quoi.mois];
+  const montantDe = (quoi) => dePeriode(quoi, { ...registre, annee: registre.total });
   return el(
     "div",
     { class: "tableau" },
@@ -128,12 +129,7 @@ function tableauDeclaration(id, livre) {
   const { declaration } = livre;
   let activites = Object.keys(COLONNES).filter((a) => declaration.annee[a] !== 0);
   if (activites.length === 0) activites = ["services"];
-  const partsDe = (quoi) =>
-    quoi.annee
-      ? declaration.annee
-      : quoi.trimestre !== undefined
-        ? declaration.trimestres[quoi.trimestre]
-        : declaration.mois[quoi.mois];
+  const partsDe = (quoi) => dePeriode(quoi, declaration);
   return el(
     "div",
     { class: "tableau" },
