@@ -7,9 +7,9 @@
 // company (a fresh installation) are never backed up, and a backup of the day that holds more
 // than the data here is left in place until the user says otherwise.
 //
-// A folder found not ready (a key unplugged, a write-protected disk) is not checked again at each
-// save, only once something may have changed: the folder chosen again, another day, or a few
-// minutes gone by, so that a key plugged back in is noticed.
+// A folder found not ready (a key unplugged, a write-protected disk), or a backup that failed (a
+// full key), is not tried again at each save, only once something may have changed: the folder
+// chosen again, another day, or a few minutes gone by, so that a key plugged back in is noticed.
 
 import { ecrireDonnees } from "../logic/donnees.js";
 import {
@@ -35,7 +35,7 @@ let derniereReussite = null;
 let refusee = null;
 const abonnes = new Set();
 // Each new look at the folder counts; `pasPret` = { moment, choix } of the last check that found
-// the folder not ready, null when it was ready or has not been checked.
+// the folder not ready or of the last failed backup, null otherwise.
 let choix = 0;
 let pasPret = null;
 
@@ -178,7 +178,15 @@ export function sauvegarderSiBesoin(etat, maintenant = new Date()) {
     refuseeToujours(etat, maintenant)
   )
     return Promise.resolve();
-  return exclusif(() => sauvegarder(etat, maintenant));
+  return exclusif(async () => {
+    const dejaChoisi = choix;
+    try {
+      return await sauvegarder(etat, maintenant);
+    } catch (e) {
+      pasPret = { moment: maintenant, choix: dejaChoisi };
+      throw e;
+    }
+  });
 }
 
 // The day's backup written now with the data as they are, documents included, replacing a

@@ -219,7 +219,7 @@ describe("the daily automatic backup", () => {
     );
   });
 
-  test("a failure is kept for the backups view, the day is not recorded, and the next success clears it", async () => {
+  test("a failure is kept for the backups view, the day is not recorded, it is tried again a while later, and the next success clears it", async () => {
     const etat = nouvelEtat();
     let prevenu = 0;
     const desabonner = auto.abonnerSauvegardeAuto(() => {
@@ -231,7 +231,11 @@ describe("the daily automatic backup", () => {
     assert.equal(etat.doc.reglages.derniereSauvegarde, "");
     assert.ok(prevenu >= 1);
     natif.echouer.clear();
-    await auto.sauvegarderSiBesoin(etat, MAINTENANT);
+    // Not at each save: a full key would be written to again and again.
+    natif.appels = [];
+    await auto.sauvegarderSiBesoin(etat, new Date(MAINTENANT.getTime() + 60_000));
+    assert.deepEqual(natif.appels, []);
+    await auto.sauvegarderSiBesoin(etat, new Date(MAINTENANT.getTime() + 11 * 60_000));
     assert.equal(auto.etatSauvegardeAuto().erreur, null);
     assert.equal(auto.etatSauvegardeAuto().reussite.nom, nomDuJour);
     desabonner();
