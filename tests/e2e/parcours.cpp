@@ -34,7 +34,11 @@ void Parcours::photographier(std::string const& fenetre, std::string const& nom)
     std::this_thread::sleep_for(2500ms);
     auto const image = path(TESSANE_SORTIES) / nom;
     std::filesystem::create_directories(image.parent_path());
-    EXPECT_TRUE(attendreQue([&] { return outil({"import", "-window", fenetre, image.string()}).code == 0; }, 10s))
+    EXPECT_TRUE(attendreQue(
+        [&] {
+            return outil({"import", "-window", fenetre, image.string()}).code == 0;
+        },
+        10s))
         << nom;
 }
 
