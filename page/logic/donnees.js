@@ -36,7 +36,8 @@
 //           lettrage?: "A".."Z", "AA"…, dateLettrage?: ISO date   matching code of a line of
 //                                     401/404/411… shared by an invoice and its payments (lettrage.js)
 //       }],
-//       documents: [{ id, nom, type, taille, ajout: ISO date, classement?: text, empreinte?: text }],
+//       documents: [{ id, nom, type, taille, ajout: ISO date, classement?: text, empreinte?: text,
+//                    donneesDe?: id of the PDF whose embedded invoice data this file is }],
 //                                     id is the attached-file identifier of the store;
 //                                     empreinte the SHA-256 of the bytes, 64 hex digits
 //       fournisseurs: { key: { nom, compte?, iban?, positions: { field: { page, x, y } } } },

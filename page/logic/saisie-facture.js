@@ -203,16 +203,21 @@ const TYPES_PAR_EXTENSION = Object.freeze({
   webp: "image/webp",
   gif: "image/gif",
   bmp: "image/bmp",
+  xml: "application/xml",
 });
 
-// The MIME type to read a chosen file with: its own when it is a PDF or an image, else the one
-// its extension names (some systems give no type for HEIC); null for anything else.
+const TYPES_XML = new Set(["application/xml", "text/xml"]);
+
+// The MIME type to read a chosen file with: its own when it is a PDF, an image or XML (an
+// electronic invoice alone), else the one its extension names (some systems give no type for
+// HEIC); null for anything else.
 export function typeDuDocument(nom, type) {
   const propre = String(type ?? "")
     .split(";")[0]
     .trim()
     .toLowerCase();
   if (propre === "application/pdf" || propre.startsWith("image/")) return propre;
+  if (TYPES_XML.has(propre)) return "application/xml";
   const extension = /\.([^./]+)$/.exec(String(nom ?? ""))?.[1]?.toLowerCase();
   return TYPES_PAR_EXTENSION[extension] ?? null;
 }
@@ -305,12 +310,13 @@ function lireMontantDuChamp(texte, champ, libelle, { requis = true, nulPermis = 
 }
 
 // Checks the form's texts:
-//   { fournisseur, numero, date, lignes: [{ taux, ht, tva }], ttc, iban, compte, reglement? }
+//   { fournisseur, numero, date, lignes: [{ taux, ht, tva }], ttc, iban, compte, reglement?, avoir? }
 // (taux as the text of its number of hundredths; reglement "" while unpaid). Returns
 // { facture, erreurs }: every error as { champ, message } with the field's key ("ht-0", "ttc"…),
 // the invoice only when there is none:
 //   { fournisseur, numero, date, lignes: [{ taux, ht, tva }], ht, tva, ttc, iban, compte, reglement?, montants }
-// where `montants` is what the purchase entry takes: { lignesHT } or { lignesTTC } or { ttc }.
+// where `montants` is what the purchase entry takes: { lignesHT } or { lignesTTC } or { ttc }, and
+// `avoir` is true for a supplier's credit note.
 export function verifierSaisie(valeurs, { franchise = false } = {}) {
   const erreurs = [];
   const garder = (resultat) => {
@@ -387,21 +393,29 @@ export function verifierSaisie(valeurs, { franchise = false } = {}) {
   if (erreur) return { facture: null, erreurs: [erreur] };
   const facture = { fournisseur, numero, date, lignes, ht, tva, ttc, iban, compte, montants };
   if (reglement !== "") facture.reglement = reglement;
+  if (valeurs.avoir) facture.avoir = true;
   return { facture, erreurs };
 }
 
 // The purchase entry of a checked invoice, supported by the document `idDocument`: owed to the
-// supplier, or paid from the bank or the till when the invoice was paid at once.
+// supplier, or paid from the bank or the till when the invoice was paid at once. A credit note is
+// the same purchase reversed: the charge and deductible VAT credited, the supplier debited.
 export function ecritureDeFacture(entreprise, facture, idDocument) {
   const ecriture = ecritureAchat({
     entreprise,
     fournisseur: facture.fournisseur,
     date: facture.date,
     piece: { ref: facture.numero, date: facture.date },
+    libelle: facture.avoir ? `Avoir ${facture.fournisseur}` : undefined,
     compteCharge: facture.compte,
     reglement: facture.reglement || undefined,
     ...facture.montants,
   });
   ecriture.documents = [idDocument];
+  if (facture.avoir) {
+    ecriture.lignes = ecriture.lignes.map(({ debit, credit, ...reste }) =>
+      debit === undefined ? { ...reste, debit: credit } : { ...reste, credit: debit },
+    );
+  }
   return ecriture;
 }

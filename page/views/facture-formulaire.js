@@ -5,6 +5,7 @@
 
 import { champ, el, erreurPres } from "../core/dom.js";
 import { ajouter, lireMontant, sommer } from "../logic/argent.js";
+import { formaterDateFrancaise } from "../logic/dates.js";
 import { formaterIban } from "../logic/identifiants.js";
 import { reference } from "../logic/mots.js";
 import { MODES_REGLEMENT } from "../logic/ecritures.js";
@@ -27,19 +28,41 @@ function sorteDuChamp(cleChamp) {
   return SORTES[cleChamp.replace(/-\d+$/, "")] ?? null;
 }
 
+const LU_ELECTRONIQUE = "Lu dans la facture électronique.";
+
 function aideDe(lu, cleChamp) {
+  if (lu?.electronique) return LU_ELECTRONIQUE;
   if (lu?.memoire) return cleChamp === "fournisseur" ? "Fournisseur déjà connu." : "Lu à l’emplacement retenu.";
   if (lu?.calcule) return "Calculé à partir des deux autres totaux.";
   if (!lu) return "Non trouvé sur le document.";
   return undefined;
 }
 
+// What an electronic invoice says beyond the form's fields, under a mark that tells the values
+// come from the invoice's own data rather than from reading its image.
+function marqueElectronique({ avoir, siren, echeance }) {
+  const details = [
+    avoir ? "C’est un avoir : l’achat sera enregistré en sens inverse." : null,
+    siren ? `SIREN du fournisseur : ${siren.replace(/(\d{3})(?=\d)/g, "$1 ")}.` : null,
+    echeance ? `Échéance : ${formaterDateFrancaise(echeance)}.` : null,
+  ].filter(Boolean);
+  return el(
+    "div",
+    { class: "info facture-electronique", id: "facture-electronique", role: "note" },
+    el("strong", {}, avoir ? "Avoir électronique" : "Facture électronique"),
+    " : les valeurs marquées « Lu dans la facture électronique » viennent des données exactes du document.",
+    details.length ? el("br") : null,
+    details.join(" "),
+  );
+}
+
 export class Formulaire {
   // lu: the reading (with memory applied); mots: the document's words; entreprise: the current
   // company; fiche: what memory knows of the supplier, or null; surActif(): the active field or
   // the sources changed; versApercu(ancre): the keyboard goes to the preview's words, on the word
-  // the field came from ({ page, mot }) or null.
-  constructor({ lu, mots, entreprise, fiche, surActif, versApercu }) {
+  // the field came from ({ page, mot }) or null. electronique: what an electronic invoice says
+  // beyond the fields ({ avoir, siren, echeance }), or null for a recognised document.
+  constructor({ lu, mots, entreprise, fiche, surActif, versApercu, electronique = null }) {
     this.mots = mots;
     this.surActif = surActif;
     this.versApercu = versApercu;
@@ -49,6 +72,7 @@ export class Formulaire {
     this.survole = null;
     this.dernier = null;
     this.lignes = [];
+    this.avoir = electronique?.avoir === true;
 
     const candidats = [
       ...new Set([
@@ -64,9 +88,13 @@ export class Formulaire {
     const date = this.texte("date", "Date de la facture", lu.date, { placeholder: "JJ/MM/AAAA", inputmode: "numeric" });
 
     this.zoneLignes = el("div", { class: "facture-lignes" });
-    const ht = lu.ht?.valeur;
-    const tva = lu.tva?.valeur;
-    this.ajouterLigne({ taux: tauxProbable(ht, tva) ?? TAUX_PROPOSES[0], ht: lu.ht, tva: lu.tva, lue: true });
+    if (lu.lignes?.length) {
+      for (const l of lu.lignes) this.ajouterLigne({ taux: l.taux ?? undefined, ht: l.ht, tva: l.tva, lue: true });
+    } else {
+      const ht = lu.ht?.valeur;
+      const tva = lu.tva?.valeur;
+      this.ajouterLigne({ taux: tauxProbable(ht, tva) ?? TAUX_PROPOSES[0], ht: lu.ht, tva: lu.tva, lue: true });
+    }
     this.boutonAjouter = el(
       "button",
       { type: "button", class: "secondaire", id: "facture-ajouter-taux", onclick: () => this.ajouterLigne({}) },
@@ -103,6 +131,7 @@ export class Formulaire {
       "fieldset",
       { class: "facture-formulaire" },
       el("legend", {}, "Contenu de la facture"),
+      electronique ? marqueElectronique(electronique) : null,
       fournisseur,
       el("div", { class: "grille" }, numero, date),
       el(
@@ -205,9 +234,12 @@ export class Formulaire {
     const i = this.lignes.length;
     const libre = TAUX_PROPOSES.find((t) => !this.lignes.some((l) => Number(l.taux.value) === t));
     const choisi = taux ?? libre ?? TAUX_PROPOSES[0];
+    // A rate the form does not offer is not replaced silently by another: the user chooses.
+    const propose = TAUX_PROPOSES.includes(choisi);
     const selecteur = el(
       "select",
       { id: `facture-taux-${i}`, name: `taux-${i}` },
+      propose ? null : el("option", { value: "", selected: true }, "Choisir…"),
       TAUX_PROPOSES.map((t) => el("option", { value: String(t), selected: t === choisi }, formaterTaux(t))),
     );
     this.champs.set(`taux-${i}`, selecteur);
@@ -282,6 +314,7 @@ export class Formulaire {
       iban: this.valeur("iban"),
       compte: this.valeur("compte"),
       reglement: this.valeur("reglement"),
+      avoir: this.avoir,
     };
   }
 

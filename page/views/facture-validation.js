@@ -4,10 +4,11 @@
 // of received invoices.
 
 import { action, annoncer, el, erreurPres, remplacer } from "../core/dom.js";
-import { appeler } from "../core/pont.js";
+import { appeler, texteVersBase64 } from "../core/pont.js";
 import { confirmer } from "../core/confirmer.js";
 import { dateLocaleIso } from "../logic/dates.js";
 import { doublonsProbables } from "../logic/doublons.js";
+import { empreinteSha256 } from "../logic/fichiers.js";
 import { enregistrerBrouillon, validerEcriture } from "../logic/ecritures.js";
 import { afficherDate, formaterMontant } from "../logic/formats.js";
 import { nouvelIdentifiant } from "../logic/identifiants.js";
@@ -50,9 +51,27 @@ function positionsARetenir(s, facture) {
   return positionsConfirmees(valeursRetenues, s.formulaire.ancres(), s.mots, s.tailles);
 }
 
+// The invoice's XML that a PDF carries, kept as a file of its own beside the document so that the
+// exact data stays readable without the PDF; null when the document is the XML itself or has none.
+async function xmlJoint(s, idDocument) {
+  const xml = s.electronique?.xml;
+  if (typeof xml !== "string" || xml === "" || s.type === "application/xml") return null;
+  const octets = new TextEncoder().encode(xml);
+  const fiche = {
+    id: nouvelIdentifiant("doc"),
+    nom: `${s.fichier.name.replace(/\.[^.]*$/, "")}.xml`,
+    type: "application/xml",
+    taille: octets.length,
+    empreinte: await empreinteSha256(octets),
+    donneesDe: idDocument,
+  };
+  await appeler("mettreFichier", { b64: await texteVersBase64(xml), id: fiche.id, nom: fiche.nom, type: fiche.type });
+  return fiche;
+}
+
 // Records the draft, the document and the supplier in one change. Returns the draft and the
 // save's promise; a refusal deletes the attached copy, which nothing would refer to.
-function enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui }) {
+function enregistrer(etat, s, { facture, ecriture, idDocument, xml, aujourdhui }) {
   const positions = positionsARetenir(s, facture);
   let brouillon;
   try {
@@ -68,6 +87,7 @@ function enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui }) {
         ajout: aujourdhui,
         empreinte: s.empreinte,
       });
+      if (xml) cible.documents.push({ ...xml, ajout: aujourdhui });
       cible.fournisseurs = retenir(cible.fournisseurs, facture.fournisseur, {
         positions,
         compte: facture.compte,
@@ -77,6 +97,7 @@ function enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui }) {
     return { brouillon, sauvegarde };
   } catch (e) {
     appeler("supprimerFichier", { id: idDocument }).catch(() => {});
+    if (xml) appeler("supprimerFichier", { id: xml.id }).catch(() => {});
     throw e;
   }
 }
@@ -148,7 +169,15 @@ export async function validerFacture(s, contexte) {
   if (!(await accepteeMalgreDoublons(entreprise, facture, s.empreinte))) return;
 
   await appeler("mettreFichier", { b64: s.b64, id: idDocument, nom: s.fichier.name, type: s.type });
-  const { brouillon, sauvegarde } = enregistrer(etat, s, { facture, ecriture, idDocument, aujourdhui });
+  let xml;
+  try {
+    xml = await xmlJoint(s, idDocument);
+  } catch (e) {
+    appeler("supprimerFichier", { id: idDocument }).catch(() => {});
+    throw e;
+  }
+  if (xml) ecriture.documents.push(xml.id);
+  const { brouillon, sauvegarde } = enregistrer(etat, s, { facture, ecriture, idDocument, xml, aujourdhui });
   s.formulaire.desactiver();
   s.valider.hidden = true;
   const resume = el(

@@ -6,7 +6,8 @@
 import { action, annoncer, el, erreurPres, remplacer } from "../core/dom.js";
 import { appeler, versBase64 } from "../core/pont.js";
 import { empreinteSha256 } from "../logic/fichiers.js";
-import { appliquerMemoire, reconnaitreFournisseur } from "../logic/memoire.js";
+import { appliquerMemoire, cleFournisseur, reconnaitreFournisseur } from "../logic/memoire.js";
+import { luDeFactureElectronique } from "../logic/facture-electronique.js";
 import { extraireFacture } from "../logic/extraction.js";
 import { aplatir } from "../logic/mots.js";
 import { regrouper, typeDuDocument, versMotsDOrigine } from "../logic/saisie-facture.js";
@@ -14,7 +15,7 @@ import { Apercu } from "./facture-apercu.js";
 import { Formulaire } from "./facture-formulaire.js";
 import { validerFacture } from "./facture-validation.js";
 
-const ACCEPTES = "application/pdf,image/*,.pdf,.heic,.heif,.tif,.tiff";
+const ACCEPTES = "application/pdf,image/*,application/xml,text/xml,.pdf,.heic,.heif,.tif,.tiff,.xml";
 
 // The place where a document is dropped or chosen; `ouvrir(fichier)` receives it.
 function zoneDeDepot(ouvrir) {
@@ -22,7 +23,7 @@ function zoneDeDepot(ouvrir) {
   const depot = el(
     "div",
     { id: "facture-depot", class: "facture-depot" },
-    el("p", {}, "Déposez ici une facture reçue, PDF ou image (photo, scan)…"),
+    el("p", {}, "Déposez ici une facture reçue, PDF, image (photo, scan) ou facture électronique XML…"),
     entree,
     el("label", { for: "facture-fichier", class: "bouton" }, "Choisir un document…"),
   );
@@ -44,21 +45,41 @@ function zoneDeDepot(ouvrir) {
   return { depot, entree };
 }
 
-// Reads the words into the form, with what memory knows of the supplier, beside the preview.
-function preparer(s, entreprise, taillesAffichees, surValider) {
-  s.idEntreprise = entreprise.id;
-  s.mots = aplatir(s.pages);
-  s.tailles = s.apercu.poserMots(s.mots, s.pages.length, taillesAffichees, s.type === "application/pdf");
+// The reading of the words, with what memory knows of the supplier found among them.
+function lectureDesMots(s, entreprise) {
   const reconnu = reconnaitreFournisseur(entreprise.fournisseurs, s.mots, s.tailles);
   // Some recognisers give words, others whole lines: the reading works on pieces of text.
   const { pages: pieces, origines } = regrouper(s.pages);
   const lu = appliquerMemoire(versMotsDOrigine(extraireFacture(pieces), origines), reconnu, s.mots, s.tailles);
+  return { lu, fiche: reconnu?.fiche ?? null };
+}
+
+// The exact values of an electronic invoice; memory gives only the supplier's account and IBAN,
+// found by the supplier's name.
+function lectureElectronique(s, entreprise) {
+  const { lu, ...electronique } = luDeFactureElectronique(s.electronique);
+  const nom = lu.fournisseur[0]?.valeur;
+  const fiche = nom ? (entreprise.fournisseurs?.[cleFournisseur(nom)] ?? null) : null;
+  return { lu, fiche, electronique };
+}
+
+// Reads the document into the form, with what memory knows of the supplier, beside the preview.
+function preparer(s, entreprise, taillesAffichees, surValider) {
+  s.idEntreprise = entreprise.id;
+  s.mots = aplatir(s.pages);
+  s.tailles = s.apercu.poserMots(s.mots, s.pages.length, taillesAffichees, s.type === "application/pdf");
+  const {
+    lu,
+    fiche,
+    electronique = null,
+  } = s.electronique ? lectureElectronique(s, entreprise) : lectureDesMots(s, entreprise);
   const surligner = () => s.apercu.surligner(s.formulaire.referencesParChamp(), s.formulaire.actif());
   s.formulaire = new Formulaire({
     lu,
     mots: s.mots,
     entreprise,
-    fiche: reconnu?.fiche ?? null,
+    fiche,
+    electronique,
     surActif: surligner,
     versApercu: (ancre) => s.apercu.allerAuMot(ancre) || annoncer("Aucun texte n’a été reconnu sur ce document."),
   });
@@ -80,6 +101,13 @@ function preparer(s, entreprise, taillesAffichees, surValider) {
 }
 
 function phraseApresLecture(s) {
+  if (s.electronique) {
+    return el(
+      "p",
+      {},
+      "Ce document est une facture électronique : ses valeurs ont été reprises telles quelles, sans reconnaissance du texte. Choisissez le compte de charge, puis enregistrez.",
+    );
+  }
   return s.pages.length === 0 || s.mots.length === 0
     ? el("p", { class: "info" }, "Aucun texte n’a été reconnu sur ce document : saisissez les valeurs à la main.")
     : el(
@@ -87,6 +115,19 @@ function phraseApresLecture(s) {
         {},
         "Vérifiez les valeurs lues. Pour en corriger une, cliquez dans son champ puis sur le bon texte de l’aperçu ; au clavier, Ctrl+↓ depuis le champ mène aux mots de l’aperçu.",
       );
+}
+
+// { donnees, avertissement }: the invoice's data when the document is an electronic invoice, else
+// null. A PDF whose embedded invoice is damaged is still read as any other, with the reason
+// given as a warning; XML alone has nothing else to read, so its damage refuses it.
+async function factureElectronique(b64, type) {
+  if (type !== "application/pdf" && type !== "application/xml") return { donnees: null };
+  try {
+    return { donnees: await appeler("lireFactureElectronique", { b64, type }) };
+  } catch (e) {
+    if (type === "application/xml") throw e;
+    return { donnees: null, avertissement: e.message };
+  }
 }
 
 export function afficher(conteneur, { etat, naviguer }) {
@@ -127,7 +168,7 @@ export function afficher(conteneur, { etat, naviguer }) {
     if (type === null) {
       erreurPres(
         depot,
-        "Ce document n’est ni un PDF ni une image : choisissez la facture en PDF, PNG, JPEG, HEIC ou TIFF.",
+        "Ce document n’est ni un PDF, ni une image, ni une facture électronique : choisissez la facture en PDF, PNG, JPEG, HEIC, TIFF ou XML.",
       );
       return;
     }
@@ -147,17 +188,26 @@ export function afficher(conteneur, { etat, naviguer }) {
       if (!encore()) return;
       const gauche = el("div", { class: "facture-gauche" }, apercu.element, apercu.consigne);
       remplacer(travail, el("div", { class: "facture-colonnes" }, gauche));
+      const montre = apercu.montrer(fichier, type);
+      const { donnees: electronique, avertissement } = await factureElectronique(b64, type);
+      if (electronique) remplacer(etatLecture, "Lecture de la facture électronique…");
       const [pages, taillesAffichees] = await Promise.all([
-        appeler("lireTexte", { b64, type }),
-        apercu.montrer(fichier, type),
+        electronique ? [] : appeler("lireTexte", { b64, type }),
+        montre,
       ]);
       if (!encore()) {
         apercu.fermer();
         return;
       }
-      session = { fichier, type, b64, empreinte, apercu, pages, gauche };
+      session = { fichier, type, b64, empreinte, apercu, pages, gauche, electronique };
       preparer(session, etat.entreprise(), taillesAffichees, valider);
-      remplacer(etatLecture, phraseApresLecture(session));
+      remplacer(
+        etatLecture,
+        avertissement
+          ? el("p", { class: "erreur" }, `La facture électronique jointe n’est pas lisible : ${avertissement}`)
+          : null,
+        phraseApresLecture(session),
+      );
     } catch (e) {
       apercu.fermer();
       if (!encore()) return;

@@ -156,6 +156,9 @@ describe("the type a document is read with", () => {
     ["scan.TIF", "application/octet-stream", "image/tiff"],
     ["photo.jpg", "image/jpeg", "image/jpeg"],
     ["x", "image/png; charset=binary", "image/png"],
+    ["facture-ubl.xml", "text/xml", "application/xml"],
+    ["cii", "application/xml; charset=utf-8", "application/xml"],
+    ["FACTURE.XML", "", "application/xml"],
     ["notes.txt", "text/plain", null],
     ["sans-extension", "", null],
   ];
