@@ -199,6 +199,8 @@ export function afficher(conteneur, { etat, naviguer }) {
         apercu.fermer();
         return;
       }
+      // XML alone has no picture to show: the form takes the width.
+      gauche.hidden = type === "application/xml";
       session = { fichier, type, b64, empreinte, apercu, pages, gauche, electronique };
       preparer(session, etat.entreprise(), taillesAffichees, valider);
       remplacer(
