@@ -90,13 +90,14 @@ struct Documents {
         auto const propre =
             vips::VImage::new_from_buffer(png.data(), png.size(), "").colourspace(VIPS_INTERPRETATION_B_W)[0];
         // A clean scan; an uneven one, a little askew and darker on one side; a phone photo,
-        // askew, shaded, soft, grainy and compressed.
+        // askew, shaded, soft, grainy and compressed; one out of focus and compressed harder.
         ajouter("scanPropre", propre, 95);
         ajouter("scanInegal", tourner(eclairage(propre, 0.55), 1.2), 90);
         ajouter("photo",
                 bruit(tourner(eclairage(propre, 0.7), -2.5).gaussblur(1.1), 9)
                     .similarity(vips::VImage::option()->set("scale", 0.8)),
                 70);
+        ajouter("photoFloue", bruit(tourner(eclairage(propre, 0.6), -1.5).gaussblur(1.3), 4), 60);
     }
 
     void ajouter(std::string const& nom, vips::VImage const& image, int qualite)
@@ -186,11 +187,13 @@ BENCHMARK_CAPTURE(lecteur, scanInegal, 1)->Name("lireTexte/scanInegal")->Apply(r
 BENCHMARK_CAPTURE(plancherCommande, scanInegal, 1)->Apply(reglerMesure);
 BENCHMARK_CAPTURE(lecteur, photo, 2)->Name("lireTexte/photo")->Apply(reglerMesure);
 BENCHMARK_CAPTURE(plancherCommande, photo, 2)->Apply(reglerMesure);
+BENCHMARK_CAPTURE(lecteur, photoFloue, 3)->Name("lireTexte/photoFloue")->Apply(reglerMesure);
+BENCHMARK_CAPTURE(plancherCommande, photoFloue, 3)->Apply(reglerMesure);
 
 // Time goals: no slower than the command; accuracy goals: as many words exact as the command
 // (the counter's ratio, command over reader, at most 1).
 [[maybe_unused]] bool const DECLARES = [] {
-    for (auto const* const nom : {"scanPropre", "scanInegal", "photo"}) {
+    for (auto const* const nom : {"scanPropre", "scanInegal", "photo", "photoFloue"}) {
         std::string const mesure = std::string("lireTexte/") + nom;
         std::string const plancher = std::string("plancherCommande/") + nom;
         declarer({.libelle = std::string("lireTexte, ") + nom + ", temps",
