@@ -6,6 +6,7 @@
 #include "tests/support/dessin.hpp"
 
 #include <ctime>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -144,6 +145,47 @@ TEST_F(Page, recordsADroppedInvoiceFindsItEverywhereExportsTheYearAndRestoresABa
     EXPECT_NE(resultats["restauration"].get<std::string>().find(cle.filename().string()), std::string::npos);
 }
 
+// A supplier's electronic invoice of this year: two VAT rates, an allowance on the 20 % one,
+// the seller named by SIRET, an IBAN.
+std::string xmlFacture(std::string const& annee)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
+ xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
+ xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">
+ <rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>
+  <ram:ID>urn:cen.eu:en16931:2017</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>
+ <rsm:ExchangedDocument><ram:ID>FX-)" +
+           annee + R"(-7</ram:ID><ram:TypeCode>380</ram:TypeCode>
+  <ram:IssueDateTime><udt:DateTimeString format="102">)" +
+           annee + R"(0312</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>
+ <rsm:SupplyChainTradeTransaction>
+  <ram:ApplicableHeaderTradeAgreement>
+   <ram:SellerTradeParty><ram:Name>Papeterie Durand SARL</ram:Name>
+    <ram:SpecifiedLegalOrganization><ram:ID schemeID="0009">55212022200017</ram:ID></ram:SpecifiedLegalOrganization>
+   </ram:SellerTradeParty>
+   <ram:BuyerTradeParty><ram:Name>Atelier Martin</ram:Name></ram:BuyerTradeParty>
+  </ram:ApplicableHeaderTradeAgreement>
+  <ram:ApplicableHeaderTradeDelivery/>
+  <ram:ApplicableHeaderTradeSettlement>
+   <ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>
+   <ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>58</ram:TypeCode>
+    <ram:PayeePartyCreditorFinancialAccount><ram:IBANID>FR7630006000011234567890189</ram:IBANID></ram:PayeePartyCreditorFinancialAccount></ram:SpecifiedTradeSettlementPaymentMeans>
+   <ram:ApplicableTradeTax><ram:CalculatedAmount>18.00</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode><ram:BasisAmount>90.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>20</ram:RateApplicablePercent></ram:ApplicableTradeTax>
+   <ram:ApplicableTradeTax><ram:CalculatedAmount>11.00</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode><ram:BasisAmount>200.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>5.50</ram:RateApplicablePercent></ram:ApplicableTradeTax>
+   <ram:SpecifiedTradeAllowanceCharge><ram:ChargeIndicator><udt:Indicator>false</udt:Indicator></ram:ChargeIndicator><ram:ActualAmount>10.00</ram:ActualAmount>
+    <ram:CategoryTradeTax><ram:TypeCode>VAT</ram:TypeCode><ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>20</ram:RateApplicablePercent></ram:CategoryTradeTax></ram:SpecifiedTradeAllowanceCharge>
+   <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+    <ram:LineTotalAmount>300.00</ram:LineTotalAmount><ram:AllowanceTotalAmount>10.00</ram:AllowanceTotalAmount>
+    <ram:TaxBasisTotalAmount>290.00</ram:TaxBasisTotalAmount><ram:TaxTotalAmount currencyID="EUR">29.00</ram:TaxTotalAmount>
+    <ram:GrandTotalAmount>319.00</ram:GrandTotalAmount><ram:DuePayableAmount>319.00</ram:DuePayableAmount>
+   </ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+  </ram:ApplicableHeaderTradeSettlement>
+ </rsm:SupplyChainTradeTransaction>
+</rsm:CrossIndustryInvoice>
+)";
+}
+
 // A company with one validated purchase and its document, as the page saves them.
 json dossierEtroit()
 {
@@ -181,6 +223,71 @@ json dossierEtroit()
     doc["reglages"] = {{"sauvegardesGardees", 30}, {"derniereSauvegarde", ""}};
     doc["entreprises"] = json::array({entreprise});
     return doc;
+}
+
+// The invoice's data are taken as they are, with no recognition: every field exact, marked as
+// read from the electronic invoice; the purchase booked per rate, the XML kept beside the PDF.
+TEST_F(Page, fillsTheFormFromADroppedElectronicInvoiceAndBooksIt)
+{
+    auto const annee = anneeCourante();
+    auto const xml = xmlFacture(annee);
+    auto const page = essai() / "page.pdf";
+    auto const piece = racine() / "factur-x.xml";
+    poser(page, facture(annee));
+    poser(piece, xml);
+    auto const qpdf = outil({"qpdf", page.string(), "--add-attachment", piece.string(), "--mimetype=text/xml", "--",
+                             (essai() / "facture.pdf").string()});
+    ASSERT_EQ(qpdf.code, 0) << qpdf.erreurs;
+    auto dossier = dossierEtroit();
+    auto& entreprise = dossier["entreprises"][0];
+    entreprise["ecritures"] = json::array();
+    entreprise["documents"] = json::array();
+    entreprise["prochainNumero"] = 1;
+    poserDonnees(dossier.dump());
+    installerParcours("facturx.js", {"facture"});
+
+    lancer();
+    auto const id = fenetre();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(atteinte("facture", 60s));
+    photographier(id, "page-facture-electronique.png");
+    suite("facture");
+    auto const resultats = attendreResultats(60s);
+    ASSERT_FALSE(resultats.contains("erreur")) << resultats.dump(2);
+
+    EXPECT_EQ(resultats["lu"], json::parse(R"({"fournisseur": "Papeterie Durand SARL", "numero": "FX-)" + annee +
+                                           R"(-7", "date": "12/03/)" + annee +
+                                           R"(", "ttc": "319,00", "iban": "FR76 3000 6000 0112 3456 7890 189",
+        "lignes": [["2000", "90,00", "18,00"], ["550", "200,00", "11,00"]]})"));
+    EXPECT_EQ(resultats["aides"], json::array({"Lu dans la facture électronique."}));
+    EXPECT_NE(resultats["marque"].get<std::string>().find("SIREN du fournisseur : 552 120 222"), std::string::npos)
+        << resultats["marque"];
+
+    auto const donnees = json::parse(resultats["donnees"].get<std::string>());
+    auto const& lue = donnees["entreprises"][0];
+    ASSERT_EQ(lue["ecritures"].size(), 1U) << lue.dump(2);
+    auto const& ecriture = lue["ecritures"][0];
+    EXPECT_EQ(ecriture["numero"], "000001");
+    EXPECT_EQ(ecriture["date"], annee + "-03-12");
+    EXPECT_EQ(ecriture["piece"]["ref"], "FX-" + annee + "-7");
+    std::map<std::string, std::pair<long, long>> parCompte;
+    for (auto const& ligne : ecriture["lignes"]) {
+        auto& [debit, credit] = parCompte[ligne["compte"].get<std::string>()];
+        debit += ligne.value("debit", 0L);
+        credit += ligne.value("credit", 0L);
+    }
+    EXPECT_EQ(parCompte["606400"], std::make_pair(29000L, 0L));
+    EXPECT_EQ(parCompte["445660"], std::make_pair(2900L, 0L));
+    EXPECT_EQ(parCompte["401000"], std::make_pair(0L, 31900L));
+
+    // The PDF as dropped, and its invoice XML as a file of its own tied to it.
+    ASSERT_EQ(lue["documents"].size(), 2U) << lue["documents"].dump(2);
+    auto const& pdf = lue["documents"][0];
+    auto const& joint = lue["documents"][1];
+    EXPECT_EQ(contenu(dossierDonnees() / "fichiers" / pdf["id"].get<std::string>()), contenu(essai() / "facture.pdf"));
+    EXPECT_EQ(contenu(dossierDonnees() / "fichiers" / joint["id"].get<std::string>()), xml);
+    EXPECT_EQ(joint["donneesDe"], pdf["id"]);
+    EXPECT_EQ(ecriture["documents"], json::array({pdf["id"], joint["id"]}));
 }
 
 TEST_F(Page, keepsEveryViewWithinTheMinimumWindowWithNamedControls)
