@@ -23,6 +23,7 @@ Calcul secoursFichiersRestaurer(Services& s, Arguments const& a);
 Valeur fichiersPresents(Services& s, Arguments const& a);
 
 Calcul lireTexte(Services& s, Arguments const& a);
+Calcul lireFactureElectronique(Services& s, Arguments const& a);
 Calcul majVerifier(Services& s, Arguments const& a);
 Calcul majInstaller(Services& s, Arguments const& a);
 Valeur majEtat(Services& s, Arguments const& a);

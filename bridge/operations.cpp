@@ -31,6 +31,7 @@ constexpr auto OPERATIONS = std::array{
     Operation{.nom = "secoursFichiersRestaurer", .mode = Mode::arrierePlan, .preparer = secoursFichiersRestaurer},
     Operation{.nom = "fichiersPresents", .mode = Mode::filPrincipal, .executer = fichiersPresents},
     Operation{.nom = "lireTexte", .mode = Mode::arrierePlan, .preparer = lireTexte},
+    Operation{.nom = "lireFactureElectronique", .mode = Mode::arrierePlan, .preparer = lireFactureElectronique},
     Operation{.nom = "majVerifier", .mode = Mode::tacheAsynchrone, .preparer = majVerifier},
     Operation{.nom = "majInstaller", .mode = Mode::tacheAsynchrone, .preparer = majInstaller, .apres = relancer},
     Operation{.nom = "majEtat", .mode = Mode::filPrincipal, .executer = majEtat},

@@ -11,6 +11,7 @@ namespace tessane {
 namespace Lecteur {
 struct Mot;
 struct Page;
+struct FactureElectronique;
 }  // namespace Lecteur
 struct EtatMaj;
 struct ResultatVerification;
@@ -22,6 +23,10 @@ struct ResultatInstallation;
 [[nodiscard]] Valeur enValeur(Lecteur::Page const& page);
 // One {"mots": [...]} per page read.
 [[nodiscard]] Valeur enValeur(std::vector<Lecteur::Page> const& pages);
+
+// {"format", "profil", "nature", "numero", "date", "echeance", "devise", "vendeur", "acheteur",
+// "totaux", "tvaParTaux", "lignes", "iban", "xml"}: amounts as the document's decimal text.
+[[nodiscard]] Valeur enValeur(Lecteur::FactureElectronique const& facture);
 
 // {"installee", "derniereVerification" (a day, or null)}.
 [[nodiscard]] Valeur enValeur(EtatMaj const& etat);
