@@ -3,7 +3,7 @@
 // turned into cents and hundredths of a percent digit by digit, never through a floating-point
 // number. Each value is marked as read from the electronic invoice, with no words behind it.
 
-import { ajouter, sommer, verifierCentimes } from "./argent.js";
+import { ajouter, sommer, soustraire, verifierCentimes } from "./argent.js";
 import { normaliserIban } from "./identifiants.js";
 import { tauxProbable } from "./saisie-facture.js";
 
@@ -50,9 +50,12 @@ function lignesParTaux(reponse, signe) {
     });
   }
   if (parTaux.size > 0) return [...parTaux.values()];
-  // No breakdown: the invoice's totals make one line, at the rate they imply.
+  // No breakdown: the invoice's totals make one line, at the rate they imply; the smallest
+  // invoices give no VAT total, which is then what separates the two others.
   const ht = signe * (centimesExacts(reponse.totaux?.ht) ?? 0);
-  const tva = signe * (centimesExacts(reponse.totaux?.tva) ?? 0);
+  const totalTva = centimesExacts(reponse.totaux?.tva);
+  const ttc = centimesExacts(reponse.totaux?.ttc);
+  const tva = totalTva !== null ? signe * totalTva : ttc !== null ? soustraire(signe * ttc, ht) : 0;
   return [{ taux: tva === 0 ? 0 : tauxProbable(ht, tva), ht, tva }];
 }
 

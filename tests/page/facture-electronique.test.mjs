@@ -149,6 +149,24 @@ describe("an electronic invoice read into the form", () => {
     );
   });
 
+  test("with no breakdown nor VAT total, the VAT is what separates the totals", () => {
+    const { lu } = luDeFactureElectronique({
+      format: "cii",
+      nature: "avoir",
+      numero: "7",
+      date: null,
+      vendeur: { nom: "Boulangerie" },
+      totaux: { ht: "10", tva: null, ttc: "10.55", aPayer: "+10.55" },
+      tvaParTaux: [],
+    });
+    assert.deepEqual(
+      lu.lignes.map((l) => [l.taux, l.ht.valeur, l.tva.valeur]),
+      [[550, 1000, 55]],
+    );
+    assert.equal(lu.date, null);
+    assert.equal(lu.ttc.valeur, 1055);
+  });
+
   test("a credit note, or an invoice with a negative total, is booked as the purchase reversed", () => {
     const entreprise = nouvelleEntreprise(
       { id: "e1", nom: "Atelier", siren: "", regime: "reel", tva: "reel-normal" },
