@@ -226,7 +226,8 @@ json dossierEtroit()
 }
 
 // The invoice's data are taken as they are, with no recognition: every field exact, marked as
-// read from the electronic invoice; the purchase booked per rate, the XML kept beside the PDF.
+// read from the electronic invoice, the known supplier's account offered again; the purchase
+// booked per rate, the XML kept beside the PDF.
 TEST_F(Page, fillsTheFormFromADroppedElectronicInvoiceAndBooksIt)
 {
     auto const annee = anneeCourante();
@@ -243,6 +244,7 @@ TEST_F(Page, fillsTheFormFromADroppedElectronicInvoiceAndBooksIt)
     entreprise["ecritures"] = json::array();
     entreprise["documents"] = json::array();
     entreprise["prochainNumero"] = 1;
+    entreprise["fournisseurs"] = {{"papeterie-durand", {{"nom", "Papeterie Durand"}, {"compte", "606400"}}}};
     poserDonnees(dossier.dump());
     installerParcours("facturx.js", {"facture"});
 
@@ -260,6 +262,7 @@ TEST_F(Page, fillsTheFormFromADroppedElectronicInvoiceAndBooksIt)
                                            R"(", "ttc": "319,00", "iban": "FR76 3000 6000 0112 3456 7890 189",
         "lignes": [["2000", "90,00", "18,00"], ["550", "200,00", "11,00"]]})"));
     EXPECT_EQ(resultats["aides"], json::array({"Lu dans la facture électronique."}));
+    EXPECT_EQ(resultats["compte"], "606400");
     EXPECT_NE(resultats["marque"].get<std::string>().find("SIREN du fournisseur : 552 120 222"), std::string::npos)
         << resultats["marque"];
 

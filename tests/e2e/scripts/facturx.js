@@ -1,7 +1,7 @@
 // ---- Appended by the end-to-end test to the start script of a copy of the bundle. ----
 // Drops the electronic invoice the test made on the received-invoice view of a company that
-// exists already, keeps what the form shows, chooses the expense account, records the purchase
-// and validates its draft. Steps and results as in pilote.js.
+// exists already and knows the supplier, keeps what the form shows, records the purchase and
+// validates its draft. Steps and results as in pilote.js.
 (async () => {
   const { appeler } = await import("./core/pont.js");
   const resultats = { etapes: [] };
@@ -33,7 +33,8 @@
         ),
       ),
     ];
-    saisir($("facture-compte"), "606400");
+    // The supplier is known: the account chosen for its last invoice is offered again.
+    resultats.compte = valeur("compte");
     await etape("facture", { suite: true });
 
     $("facture-valider").click();
