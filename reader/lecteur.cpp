@@ -12,7 +12,7 @@ namespace tessane::Lecteur {
 
 namespace {
 
-// The pages are recognised in parallel, each thread with its own opened document (the PDF
+// The pages are read in parallel, each thread with its own opened document (the PDF
 // library is not made to be shared between threads) and at most one rendered page at a time.
 std::vector<Page> lirePdf(std::string_view document)
 {
@@ -26,7 +26,12 @@ std::vector<Page> lirePdf(std::string_view document)
             Reconnaisseur reconnaisseur;
             if (rang > 0 && !propre) propre = std::make_shared<DocumentPdf const>(document);
             auto const image = (rang == 0 ? premier : *propre).rendre(i);
-            if (image) pages[i] = Page{.mots = reconnaisseur.mots(*image)};
+            if (!image) return;
+            // A born-digital page says its words itself, exactly and far sooner.
+            auto couche = (rang == 0 ? premier : *propre).motsDeLaCouche(i, *image, [&](Image const& extrait) {
+                return reconnaisseur.mots(extrait);
+            });
+            pages[i] = Page{.mots = couche ? std::move(*couche) : reconnaisseur.mots(*image)};
         };
     });
     std::vector<Page> resultat;

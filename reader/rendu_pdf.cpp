@@ -35,6 +35,12 @@ Taille tailleAffichee(poppler::page const& page)
     return taille;
 }
 
+// Pixels per point of the page as rendered.
+double echelle(Taille const& taille)
+{
+    return std::min(COTE_RENDU / std::max(taille.largeur, taille.hauteur), AGRANDISSEMENT_MAX);
+}
+
 }  // namespace
 
 DocumentPdf::DocumentPdf(std::string_view octets)
@@ -60,7 +66,7 @@ std::optional<Image> DocumentPdf::rendre(std::size_t indice) const
     auto const [largeur, hauteur] = tailleAffichee(*page);
     if (!(largeur > 0) || !(hauteur > 0)) return std::nullopt;
 
-    auto const echelle = std::min(COTE_RENDU / std::max(largeur, hauteur), AGRANDISSEMENT_MAX);
+    auto const echelle = Lecteur::echelle({largeur, hauteur});
     // The size is asked for explicitly: left to the renderer, rounding could add a pixel.
     auto const l = static_cast<int>(std::lround(largeur * echelle));
     auto const h = static_cast<int>(std::lround(hauteur * echelle));
@@ -80,6 +86,17 @@ std::optional<Image> DocumentPdf::rendre(std::size_t indice) const
                  .hauteur = h,
                  .pas = static_cast<std::size_t>(image->bytes_per_row()),
                  .pixels = std::shared_ptr<unsigned char const>(std::move(image), pixels)};
+}
+
+std::optional<std::vector<Mot>> DocumentPdf::motsDeLaCouche(std::size_t indice, Image const& rendue,
+                                                            Reconnaitre const& reconnaitre) const
+{
+    if (indice >= pages()) return std::nullopt;
+    std::unique_ptr<poppler::page> const page{document_->create_page(static_cast<int>(indice))};
+    if (!page) return std::nullopt;
+    auto const taille = tailleAffichee(*page);
+    if (!(taille.largeur > 0) || !(taille.hauteur > 0)) return std::nullopt;
+    return motsFiables(Lecteur::motsDeLaPage(*page, echelle(taille)), rendue, reconnaitre);
 }
 
 }  // namespace tessane::Lecteur

@@ -1,12 +1,14 @@
 #pragma once
 // PDF documents: opening from bytes and rendering pages as displayed.
 
+#include "reader/couche_texte.hpp"
 #include "reader/image.hpp"
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace poppler {
 class document;
@@ -32,6 +34,10 @@ public:
     // The page's media box as displayed (its rotation applied), its longer side at 3500 pixels
     // but enlarged at most three times; nothing when the page is missing, empty or unrenderable.
     [[nodiscard]] std::optional<Image> rendre(std::size_t indice) const;
+    // The words of the page's own text layer placed on `rendue` (what `rendre` gave for it),
+    // or nothing when the layer cannot be trusted (see motsFiables).
+    [[nodiscard]] std::optional<std::vector<Mot>> motsDeLaCouche(std::size_t indice, Image const& rendue,
+                                                                 Reconnaitre const& reconnaitre) const;
 
 private:
     std::unique_ptr<poppler::document> document_;

@@ -1,4 +1,5 @@
 #include "bridge/valeurs.hpp"
+#include "reader/couche_texte.hpp"
 #include "reader/geometrie.hpp"
 #include "reader/lecteur.hpp"
 #include "tests/support/bac_a_sable.hpp"
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <poppler-document.h>
+#include <poppler-page.h>
 #include <random>
 
 namespace tessane {
@@ -289,6 +292,200 @@ INSTANTIATE_TEST_SUITE_P(Types, TypeNonPdf,
 TEST(LecteurTypes, anImageGivenAsPdfTakesThePdfPath)
 {
     EXPECT_EQ(illisibilite(pngFacture(), "application/pdf"), "Image impossible à ouvrir");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text layer of born-digital PDFs
+
+// The invoice's layer and rendered page, as the reader sees them.
+struct CoucheFacture {
+    std::vector<Lecteur::MotDeCouche> mots;
+    Lecteur::Image rendue;
+};
+
+CoucheFacture const& coucheFacture()
+{
+    static CoucheFacture const c = [] {
+        auto const& octets = pdfFacture();
+        std::unique_ptr<poppler::document> const document{
+            poppler::document::load_from_raw_data(octets.data(), static_cast<int>(octets.size()))};
+        std::unique_ptr<poppler::page> const page{document->create_page(0)};
+        return CoucheFacture{Lecteur::motsDeLaPage(*page, ECHELLE), Lecteur::images(octets, "application/pdf").at(0)};
+    }();
+    return c;
+}
+
+// A recogniser that reads exactly what the layer says, counting its calls.
+struct RecoDocile {
+    int appels = 0;
+    Lecteur::Reconnaitre fonction()
+    {
+        return [this](Lecteur::Image const&) {
+            ++appels;
+            Mots lus;
+            for (auto const& m : coucheFacture().mots) lus.push_back({.texte = m.texte});
+            return lus;
+        };
+    }
+};
+
+TEST(CoucheTexte, givesEveryDrawnWordExactlyAtItsInk)
+{
+    RecoDocile reco;
+    auto const mots = Lecteur::motsFiables(coucheFacture().mots, coucheFacture().rendue, reco.fonction());
+    ASSERT_TRUE(mots);
+    EXPECT_EQ(reco.appels, 1) << "one sample line only";
+    attendreAuxPlaces(*mots, 1.5);
+}
+
+struct CasCouche {
+    char const* nom;
+    std::function<void(std::vector<Lecteur::MotDeCouche>&)> abimer;
+    bool fiable;
+};
+
+class CoucheAbimee : public ::testing::TestWithParam<CasCouche> {};
+
+TEST_P(CoucheAbimee, fallsBackToRecognitionWhenItCannotBeTrusted)
+{
+    auto mots = coucheFacture().mots;
+    GetParam().abimer(mots);
+    RecoDocile reco;
+    EXPECT_EQ(Lecteur::motsFiables(mots, coucheFacture().rendue, reco.fonction()).has_value(), GetParam().fiable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, CoucheAbimee,
+    ::testing::Values(CasCouche{"intacte", [](auto&) {}, true},
+                      CasCouche{"caractereDeRemplacement", [](auto& m) { m[1].texte = "Fact\xEF\xBF\xBDre"; }, false},
+                      CasCouche{"caractereDeControle", [](auto& m) { m[2].texte = "\x01\x02\x03"; }, false},
+                      CasCouche{"codePriveDansUnMot", [](auto& m) { m[0].texte = "Fa\xEE\x80\x81ture"; }, false},
+                      CasCouche{"iconeSeuleIgnoree",
+                                [](auto& m) {
+                                    auto icone = m[0];
+                                    icone.texte = "\xEE\x80\x81";
+                                    m.push_back(icone);
+                                },
+                                true},
+                      CasCouche{"motPenche", [](auto& m) { m[3].penche = true; }, false},
+                      CasCouche{"tropPeuDeMots", [](auto& m) { m.resize(2); }, false},
+                      CasCouche{"motsSansEncre",
+                                [](auto& m) {
+                                    for (auto& mot : m) mot.haut += 2000, mot.bas += 2000;
+                                },
+                                false},
+                      // Glyphs mapped to the wrong letters: the page shows other words than the layer says.
+                      CasCouche{"lettresDecalees",
+                                [](auto& m) {
+                                    for (auto& mot : m)
+                                        for (auto& c : mot.texte)
+                                            if (c >= 'a' && c < 'z') ++c;
+                                },
+                                false}),
+    [](auto const& cas) { return std::string(cas.param.nom); });
+
+TEST(CoucheTexte, isNotTrustedWhenTheSampleIsReadOtherwise)
+{
+    auto const autre = [](Lecteur::Image const&) { return Mots{{.texte = "Quittance"}, {.texte = "loyer"}}; };
+    EXPECT_FALSE(Lecteur::motsFiables(coucheFacture().mots, coucheFacture().rendue, autre));
+}
+
+class CoucheTournee : public ::testing::TestWithParam<int> {};
+
+// The reader takes the layer's own records (recognition would not give these very numbers),
+// within a pixel and a half of the drawn words on the upright page, whatever the page's rotation.
+TEST_P(CoucheTournee, isWhatTheReaderGivesForADigitalPage)
+{
+    auto document = pdf({factureCouchee(GetParam())});
+    if (GetParam() != 0) document = pdfTourne(document, GetParam());
+    std::unique_ptr<poppler::document> const pdfOuvert{
+        poppler::document::load_from_raw_data(document.data(), static_cast<int>(document.size()))};
+    std::unique_ptr<poppler::page> const page{pdfOuvert->create_page(0)};
+    auto const couche = Lecteur::motsFiables(Lecteur::motsDeLaPage(*page, ECHELLE),
+                                             Lecteur::images(document, "application/pdf").at(0), Lecteur::mots);
+    ASSERT_TRUE(couche);
+    attendreAuxPlaces(*couche, 1.5);
+    auto const pages = Lecteur::lire(document, "application/pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].mots, *couche);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, CoucheTournee, ::testing::Values(0, 90, 180, 270));
+
+// A font whose glyphs draw letters but map to no character, as in a PDF with no Unicode table:
+// each glyph's index is the byte it draws.
+cairo_status_t dessinerGlyphe(cairo_scaled_font_t*, unsigned long indice, cairo_t* cr, cairo_text_extents_t* mesure)
+{
+    char const lettre[2] = {static_cast<char>(indice), 0};
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 1);
+    cairo_text_extents(cr, lettre, mesure);
+    cairo_show_text(cr, lettre);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+TEST(CoucheTexte, glyphsWithNoCharactersAreRecognised)
+{
+    auto const document = pdf({{.largeur = LARGEUR_FACTURE, .hauteur = HAUTEUR_FACTURE, .dessin = [](cairo_t* cr) {
+                                    auto* const police = cairo_user_font_face_create();
+                                    cairo_user_font_face_set_render_glyph_func(police, dessinerGlyphe);
+                                    cairo_set_font_face(cr, police);
+                                    cairo_set_font_size(cr, 16);
+                                    std::string const texte = "Facture 2024-0117 Total 125,00";
+                                    std::vector<cairo_glyph_t> glyphes;
+                                    double x = 20;
+                                    for (auto const c : texte) {
+                                        cairo_text_extents_t mesure;
+                                        char const lettre[2] = {c, 0};
+                                        cairo_text_extents(cr, lettre, &mesure);
+                                        if (c != ' ') glyphes.push_back({static_cast<unsigned long>(c), x, 60});
+                                        x += c == ' ' ? 8 : mesure.x_advance;
+                                    }
+                                    cairo_show_glyphs(cr, glyphes.data(), static_cast<int>(glyphes.size()));
+                                    cairo_font_face_destroy(police);
+                                    return std::vector<MotDessine>{};
+                                }}});
+    auto const couche = motsDuPdf(document);
+    ASSERT_FALSE(couche.empty());
+    EXPECT_NE(couche[0].texte.find("\xEF\xBF\xBD"), std::string::npos) << "the layer has no characters";
+    auto const pages = Lecteur::lire(document, "application/pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(trouver(pages[0].mots, "Facture"), nullptr) << textes(pages[0].mots);
+    EXPECT_NE(trouver(pages[0].mots, "125,00"), nullptr) << textes(pages[0].mots);
+}
+
+// Text drawn, then hidden under a picture of other words: the page shows the picture.
+TEST(CoucheTexte, hiddenTextUnderAPictureIsReadFromThePicture)
+{
+    auto const image = png({.largeur = LARGEUR_FACTURE,
+                            .hauteur = HAUTEUR_FACTURE,
+                            .dessin = [](cairo_t* cr) { return lignes(cr, {"Quittance de loyer mensuel"}, 16); }},
+                           ECHELLE);
+    auto const document =
+        pdf({{.largeur = LARGEUR_FACTURE, .hauteur = HAUTEUR_FACTURE, .dessin = [&](cairo_t* cr) {
+                  auto const mots = facture(cr);
+                  auto const flux = std::make_shared<std::size_t>(0);
+                  auto* const photo = cairo_image_surface_create_from_png_stream(
+                      [](void* f, unsigned char* donnees, unsigned int n) {
+                          auto const& [octets, lu] = *static_cast<std::pair<std::string const*, std::size_t*>*>(f);
+                          if (*lu + n > octets->size()) return CAIRO_STATUS_READ_ERROR;
+                          std::copy_n(octets->data() + *lu, n, donnees);
+                          *lu += n;
+                          return CAIRO_STATUS_SUCCESS;
+                      },
+                      std::make_unique<std::pair<std::string const*, std::size_t*>>(&image, flux.get()).get());
+                  cairo_save(cr);
+                  cairo_scale(cr, 1 / ECHELLE, 1 / ECHELLE);
+                  cairo_set_source_surface(cr, photo, 0, 0);
+                  cairo_paint(cr);
+                  cairo_restore(cr);
+                  cairo_surface_destroy(photo);
+                  return mots;
+              }}});
+    auto const pages = Lecteur::lire(document, "application/pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(trouver(pages[0].mots, "Quittance"), nullptr) << textes(pages[0].mots);
+    EXPECT_EQ(trouver(pages[0].mots, "Facture"), nullptr) << textes(pages[0].mots);
 }
 
 // ---------------------------------------------------------------------------------------------
