@@ -132,7 +132,8 @@ double exacts(std::vector<std::string> const& attendus, std::vector<std::string>
     return static_cast<double>(trouves) / static_cast<double>(attendus.size());
 }
 
-// The recogniser's command, with the reader's languages and settings; its words from tsv.
+// The recogniser's command, with the reader's languages and settings but the system's models;
+// its words from tsv.
 std::vector<std::string> commande(std::string const& image, std::string const& sortie)
 {
     std::vector<std::string> arguments{"tesseract", image, sortie, "-l", "fra+eng", "--oem", "1"};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <dlfcn.h>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <tesseract/baseapi.h>
@@ -17,6 +18,22 @@ namespace tessane::Lecteur {
 namespace {
 
 constexpr char const* LANGUES = "fra+eng";
+
+// The models that come with the program, in a folder `modeles` beside it (the bundle) or
+// above it (the build tree, for tests and benchmarks); the system's when there is none.
+std::string dossierModeles()
+{
+    std::error_code erreur;
+    auto dossier = std::filesystem::read_symlink("/proc/self/exe", erreur).parent_path();
+    for (int niveau = 0; niveau < 3 && !erreur && !dossier.empty(); ++niveau, dossier = dossier.parent_path()) {
+        auto const modeles = dossier / "modeles";
+        if (std::filesystem::exists(modeles / "fra.traineddata", erreur) &&
+            std::filesystem::exists(modeles / "eng.traineddata", erreur))
+            return modeles.string() + "/";
+        if (dossier == dossier.root_path()) break;
+    }
+    return {};
+}
 
 // Pages are recognised one per core already. The recogniser's OpenMP teams would otherwise
 // spin on the same cores, which makes each page several times slower. The thread-limit
@@ -40,8 +57,10 @@ std::unique_ptr<tesseract::TessBaseAPI> nouveauMoteur()
     // One at a time: the library keeps some of its settings (the log file among them) in globals.
     static std::mutex creation;
     std::lock_guard const garde{creation};
+    static std::string const modeles = dossierModeles();
     auto moteur = std::make_unique<tesseract::TessBaseAPI>();
-    if (moteur->Init(nullptr, LANGUES, tesseract::OEM_LSTM_ONLY, nullptr, 0, &noms, &valeurs, false) != 0)
+    if (moteur->Init(modeles.empty() ? nullptr : modeles.c_str(), LANGUES, tesseract::OEM_LSTM_ONLY, nullptr, 0, &noms,
+                     &valeurs, false) != 0)
         throw ErreurSysteme("Les modèles de reconnaissance du texte en français et en anglais sont introuvables.", 0);
     // Its warnings (estimated resolution and the like) would go to standard error.
     moteur->SetVariable("debug_file", "/dev/null");
