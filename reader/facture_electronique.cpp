@@ -32,7 +32,8 @@ constexpr std::array NOMS_FACTURE{std::string_view{"factur-x.xml"}, std::string_
 constexpr std::array CODES_AVOIR{std::string_view{"81"},  std::string_view{"83"},  std::string_view{"261"},
                                  std::string_view{"262"}, std::string_view{"296"}, std::string_view{"308"},
                                  std::string_view{"381"}, std::string_view{"396"}, std::string_view{"420"},
-                                 std::string_view{"458"}, std::string_view{"503"}, std::string_view{"532"}};
+                                 std::string_view{"458"}, std::string_view{"502"}, std::string_view{"503"},
+                                 std::string_view{"532"}};
 
 [[noreturn]] void refuser(std::string const& phrase)
 {
@@ -226,6 +227,11 @@ PartieFacture partieCii(xmlNode const* partie)
     p.nom = texte(enfant(partie, NS_RAM, "Name"));
     auto const* legal = chemin(partie, NS_RAM, "SpecifiedLegalOrganization/ID");
     p.siren = siren(texte(legal), attribut(legal, "schemeID"));
+    // Else the party's own identifiers, under the same schemes.
+    for (auto const* id : enfants(partie, NS_RAM, "GlobalID")) {
+        if (p.siren) break;
+        p.siren = siren(texte(id), attribut(id, "schemeID"));
+    }
     for (auto const* fiscal : enfants(partie, NS_RAM, "SpecifiedTaxRegistration")) {
         auto const* id = enfant(fiscal, NS_RAM, "ID");
         if (attribut(id, "schemeID") == "VA") {
@@ -401,6 +407,9 @@ bool ressembleAXml(std::string_view octets)
 
 Document analyser(std::string_view xml)
 {
+    // The parser's tables are set up once, before workers use it side by side.
+    static std::once_flag initialise;
+    std::call_once(initialise, [] { xmlInitParser(); });
     if (xml.size() > TAILLE_MAX_XML) refuser("Facture électronique trop volumineuse (16 Mo au plus).");
     // A document type declaration is where entities, external ones included, are declared:
     // an invoice has none, so none is read at all.
@@ -444,8 +453,6 @@ bool estXmlDeFacture(std::string_view octets)
 
 FactureElectronique lireXmlFacture(std::string_view xml, std::string_view formatCii)
 {
-    static std::once_flag initialise;
-    std::call_once(initialise, [] { xmlInitParser(); });
     auto const document = analyser(xml);
     auto const* racine = xmlDocGetRootElement(document.get());
     FactureElectronique f;
@@ -464,7 +471,9 @@ FactureElectronique lireXmlFacture(std::string_view xml, std::string_view format
 
 std::optional<FactureElectronique> lireFactureElectronique(std::string_view octets, std::string_view type)
 {
-    if (octets.starts_with("%PDF-") || type == "application/pdf") {
+    // What the bytes are decides; the type only says where to look when they are neither.
+    auto const pdf = octets.substr(0, 1024).find("%PDF-") != std::string_view::npos;
+    if (pdf || (type == "application/pdf" && !ressembleAXml(octets))) {
         auto const pieces = piecesJointes(octets);
         if (!pieces) return std::nullopt;
         for (auto const& piece : *pieces)

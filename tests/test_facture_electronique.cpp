@@ -269,6 +269,26 @@ TEST(FactureElectronique, keepsTheXmlItWasReadFrom)
     EXPECT_EQ(facture->xml, CII);
 }
 
+TEST(FactureElectronique, takesTheSirenFromTheSellersIdentifiersWhenNoLegalRegistrationGivesIt)
+{
+    for (auto const& [identifiant, attendu] : std::vector<std::pair<std::string, Valeur>>{
+             {R"(<ram:GlobalID schemeID="0009">40483304800022</ram:GlobalID>)", "404833048"},
+             {R"(<ram:GlobalID schemeID="0002">404833048</ram:GlobalID>)", "404833048"},
+             {R"(<ram:GlobalID schemeID="0088">3012345000003</ram:GlobalID>)", nullptr},
+             {R"(<ram:GlobalID schemeID="0009">4048330480002</ram:GlobalID>)", nullptr}}) {
+        auto const xml =
+            remplace(CII_MINIMAL, "<ram:Name>Boulangerie</ram:Name>", identifiant + "<ram:Name>Boulangerie</ram:Name>");
+        EXPECT_EQ(lu(xml).at("vendeur").at("siren"), attendu) << identifiant;
+    }
+}
+
+TEST(FactureElectronique, trustsTheBytesOverTheTypeTheyCameWith)
+{
+    EXPECT_EQ(lu(CII, "application/pdf").at("format"), "cii");
+    EXPECT_EQ(lu(CII, "image/png").at("format"), "cii");
+    EXPECT_EQ(lu(pdfAvecPiecesJointes({{"factur-x.xml", CII}}), "application/xml"), attenduFacturX());
+}
+
 TEST(FactureElectronique, findsTheInvoiceAttachedToAPdfUnderEachUsualName)
 {
     for (std::string nom : {"factur-x.xml", "zugferd-invoice.xml", "ZUGFeRD-invoice.xml", "xrechnung.xml"}) {
