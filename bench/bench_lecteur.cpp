@@ -1,5 +1,6 @@
 // Reading a received invoice: the reader against the recogniser's own command on the same
-// rendered images, one page after another; and what it reads against the PDF's text layer.
+// rendered images, one page after another; and what it reads against the PDF's text layer,
+// which it reads itself for a born-digital PDF.
 
 #include "bench/materiel.hpp"
 #include "bench/ratios.hpp"
@@ -186,9 +187,9 @@ void lirePdf(benchmark::State& etat)
     etat.counters["ecart_median_px"] = q.ecartMedian;
     etat.SetItemsProcessed(etat.iterations() * 3);
     std::printf(
-        "Lecture d’une facture A4 de 3 pages : rappel %.1f %% des mots de la couche texte (objectif ≥ 95 %%, %s), "
-        "écart médian des centres %.2f px (objectif ≤ 3 px, %s)\n",
-        q.rappel * 100, q.rappel >= 0.95 ? "atteint" : "MANQUÉ", q.ecartMedian,
+        "Lecture d’une facture A4 numérique de 3 pages : %.1f %% des mots de la couche texte lus exacts (objectif "
+        "≥ 99 %%, %s), écart médian des centres %.2f px (objectif ≤ 3 px, %s)\n",
+        q.rappel * 100, q.rappel >= 0.99 ? "atteint" : "MANQUÉ", q.ecartMedian,
         q.ecartMedian <= 3 ? "atteint" : "MANQUÉ");
 }
 
@@ -221,10 +222,11 @@ BENCHMARK_CAPTURE(plancherTesseract, imageA4, false, Fils::parDefaut)->Apply(reg
 BENCHMARK_CAPTURE(plancherTesseract, imageA4UnFil, false, Fils::un)->Apply(reglerMesure);
 
 [[maybe_unused]] bool const DECLARES =
-    declarer({.libelle = "lireTexte, PDF A4 de 3 pages",
+    // A born-digital PDF is read from its own text: at least twenty times sooner per page.
+    declarer({.libelle = "lireTexte, PDF A4 numérique de 3 pages",
               .mesure = "lireTexte/pdfA4de3pages",
               .plancher = "plancherTesseract/pdfA4de3pages",
-              .objectif = 0.7}) &&
+              .objectif = 0.05}) &&
     declarer({.libelle = "lireTexte, PDF A4 de 3 pages, plancher la commande avec OMP_THREAD_LIMIT=1",
               .mesure = "lireTexte/pdfA4de3pages",
               .plancher = "plancherTesseract/pdfA4de3pagesUnFil",

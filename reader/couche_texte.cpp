@@ -21,7 +21,8 @@ constexpr double ENCRE_COUVERTE_MIN = 0.5;
 constexpr double SANS_ENCRE_MAX = 0.05;
 // Share of the sample line's words that recognition must read the same.
 constexpr double ACCORD_MIN = 0.5;
-constexpr std::size_t ECHANTILLON_MAX = 8;
+// A few words suffice, and recognition's cost grows with the line's length.
+constexpr std::size_t ECHANTILLON_MAX = 4;
 // Slope beyond which a word's letters are not on its box's axis (about two degrees).
 constexpr double PENTE_MAX = 0.035;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Reading received documents: the printed text of a PDF or an image, word by word, with
-// each word's position, size and slant in pixels of the image that was recognised.
+// each word's position, size and slant in pixels of the image that was recognised (or, for a
+// born-digital PDF page read from its own text, of the image rendered for it).
 
 #include "reader/image.hpp"
 #include "reader/texte_lu.hpp"
