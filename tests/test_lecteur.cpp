@@ -454,6 +454,57 @@ TEST(CoucheTexte, glyphsWithNoCharactersAreRecognised)
     EXPECT_NE(trouver(pages[0].mots, "125,00"), nullptr) << textes(pages[0].mots);
 }
 
+// A scan with an invisible text layer (render mode 3) that says other words than the scan.
+std::string scanAvecCoucheInvisible(Lecteur::Image const& scan, std::string const& texteCache)
+{
+    std::string pixels;
+    for (int y = 0; y < scan.hauteur; ++y)
+        pixels.append(reinterpret_cast<char const*>(scan.ligne(y)), static_cast<std::size_t>(scan.largeur));
+    auto const l = std::to_string(scan.largeur);
+    auto const h = std::to_string(scan.hauteur);
+    auto const contenu = "q " + std::to_string(LARGEUR_FACTURE) + " 0 0 " + std::to_string(HAUTEUR_FACTURE) +
+                         " 0 0 cm /Im Do Q BT 3 Tr /F 14 Tf 20 150 Td (" + texteCache + ") Tj ET";
+    std::vector<std::string> const objets{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /XObject << /Im 5 0 R "
+        ">> /Font << /F 6 0 R >> >> >>",
+        "<< /Length " + std::to_string(contenu.size()) + " >>\nstream\n" + contenu + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width " + l + " /Height " + h +
+            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " + std::to_string(pixels.size()) + " >>\nstream\n" +
+            pixels + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    std::string document = "%PDF-1.4\n";
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < objets.size(); ++i) {
+        positions.push_back(document.size());
+        document += std::to_string(i + 1) + " 0 obj\n" + objets[i] + "\nendobj\n";
+    }
+    auto const xref = document.size();
+    document += "xref\n0 " + std::to_string(objets.size() + 1) + "\n0000000000 65535 f \n";
+    for (auto const p : positions) {
+        char ligne[32];
+        std::snprintf(ligne, sizeof ligne, "%010zu 00000 n \n", p);
+        document += ligne;
+    }
+    document += "trailer\n<< /Size " + std::to_string(objets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+                std::to_string(xref) + "\n%%EOF\n";
+    return document;
+}
+
+TEST(CoucheTexte, anInvisibleLayerThatDisagreesWithTheScanIsIgnored)
+{
+    auto const scan = Lecteur::images(pngFacture(), "image/png").at(0);
+    auto const document = scanAvecCoucheInvisible(scan, "Quittance de loyer du mois de mars");
+    auto const couche = motsDuPdf(document);
+    ASSERT_FALSE(couche.empty());
+    EXPECT_EQ(couche[0].texte, "Quittance") << "the layer is there";
+    auto const pages = Lecteur::lire(document, "application/pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(trouver(pages[0].mots, "Quittance"), nullptr) << textes(pages[0].mots);
+    attendreAuxPlaces(pages[0].mots, 3);
+}
+
 // Text drawn, then hidden under a picture of other words: the page shows the picture.
 TEST(CoucheTexte, hiddenTextUnderAPictureIsReadFromThePicture)
 {
