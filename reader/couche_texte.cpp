@@ -167,8 +167,9 @@ bool echantillonLu(std::vector<Mot> const& mots, std::vector<Boite> const& boite
                 std::max(zone.bas, b.bas)};
         hauteur = std::max(hauteur, mots[i].hauteur);
     }
-    // A margin of about a line's height, as recognition expects around text.
-    auto const marge = static_cast<int>(std::ceil(hauteur));
+    // A margin of two line heights, as recognition expects around text (with less, it
+    // stumbles on boxes reaching past the image).
+    auto const marge = static_cast<int>(std::ceil(2 * hauteur));
     zone = {std::max(0, zone.gauche - marge), std::max(0, zone.haut - marge),
             std::min(rendue.largeur, zone.droite + marge), std::min(rendue.hauteur, zone.bas + marge)};
     // A view into the rendered pixels: nothing is copied.
