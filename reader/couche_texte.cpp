@@ -42,7 +42,7 @@ Caracteres caracteres(std::string const& texte)
     for (std::size_t i = 0; i < texte.size();) {
         auto const octet = static_cast<unsigned char>(texte[i]);
         int const n = octet < 0x80 ? 1 : octet < 0xE0 ? 2 : octet < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? octet : octet & (0x7F >> n);
+        auto c = static_cast<char32_t>(n == 1 ? octet : octet & (0x7F >> n));
         for (int k = 1; k < n && i + static_cast<std::size_t>(k) < texte.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(texte[i + static_cast<std::size_t>(k)]) & 0x3F);
         i += static_cast<std::size_t>(n);
