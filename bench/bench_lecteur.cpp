@@ -2,6 +2,7 @@
 // rendered images, one page after another; and what it reads against the PDF's text layer,
 // which it reads itself for a born-digital PDF.
 
+#include "bench/commande_reconnaissance.hpp"
 #include "bench/materiel.hpp"
 #include "bench/ratios.hpp"
 #include "reader/lecteur.hpp"
@@ -119,17 +120,10 @@ enum class Fils : std::uint8_t {
 // only, no dictionaries, words with their boxes (tsv).
 bool commande(std::string const& image, std::string const& sortie, Fils fils)
 {
-    std::vector<std::string> arguments{"tesseract", image, sortie, "-l", "fra+eng", "--oem", "1"};
-    for (auto const* const d : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg", "load_number_dawg",
-                                "load_unambig_dawg", "load_bigram_dawg"}) {
-        arguments.emplace_back("-c");
-        arguments.push_back(std::string(d) + "=0");
-    }
-    arguments.emplace_back("tsv");
     std::vector<std::pair<std::string, std::optional<std::string>>> changements;
     if (fils == Fils::un) changements.emplace_back("OMP_THREAD_LIMIT", "1");
     test::Demarrage d;
-    d.arguments = arguments;
+    d.arguments = argumentsCommande(image, sortie);
     d.environnement = test::environnementModifie(changements);
     d.groupe = false;
     return test::attendreFin(test::demarrer(d)) == 0;

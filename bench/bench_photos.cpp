@@ -1,6 +1,7 @@
 // Reading photographed and unevenly scanned invoices: the reader against the recogniser's own
 // command on the same image files, in words read exactly and in time.
 
+#include "bench/commande_reconnaissance.hpp"
 #include "bench/ratios.hpp"
 #include "reader/lecteur.hpp"
 #include "tests/support/demarrage.hpp"
@@ -136,15 +137,8 @@ double exacts(std::vector<std::string> const& attendus, std::vector<std::string>
 // its words from tsv.
 std::vector<std::string> commande(std::string const& image, std::string const& sortie)
 {
-    std::vector<std::string> arguments{"tesseract", image, sortie, "-l", "fra+eng", "--oem", "1"};
-    for (auto const* const d : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg", "load_number_dawg",
-                                "load_unambig_dawg", "load_bigram_dawg"}) {
-        arguments.emplace_back("-c");
-        arguments.push_back(std::string(d) + "=0");
-    }
-    arguments.emplace_back("tsv");
     test::Demarrage d;
-    d.arguments = arguments;
+    d.arguments = argumentsCommande(image, sortie);
     d.groupe = false;
     if (test::attendreFin(test::demarrer(d)) != 0) throw std::runtime_error("la commande tesseract a échoué");
     std::ifstream tsv{sortie + ".tsv"};
