@@ -19,10 +19,10 @@ constexpr std::string_view NS_CII = "urn:un:unece:uncefact:data:standard:CrossIn
 constexpr std::string_view NS_RAM =
     "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100";
 constexpr std::string_view NS_UDT = "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100";
-constexpr std::string_view NS_FACTURE_UBL = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
-constexpr std::string_view NS_AVOIR_UBL = "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
-constexpr std::string_view NS_CBC = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
-constexpr std::string_view NS_CAC = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+std::string const NS_FACTURE_UBL = std::string(RACINE_UBL) + "Invoice-2";
+std::string const NS_AVOIR_UBL = std::string(RACINE_UBL) + "CreditNote-2";
+std::string const NS_CBC = std::string(RACINE_UBL) + "CommonBasicComponents-2";
+std::string const NS_CAC = std::string(RACINE_UBL) + "CommonAggregateComponents-2";
 
 // The names the successive versions of the hybrid PDF invoice give their attachment.
 constexpr std::array NOMS_FACTURE{std::string_view{"factur-x.xml"}, std::string_view{"zugferd-invoice.xml"},

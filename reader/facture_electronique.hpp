@@ -55,6 +55,11 @@ struct FactureElectronique {
 // Largest invoice XML read, and deepest nesting of its elements.
 inline constexpr std::size_t TAILLE_MAX_XML = 16u << 20;
 inline constexpr int PROFONDEUR_MAX_XML = 64;
+// The common root of UBL's namespaces, which end with the document's or the components' module
+// ("Invoice-2", "CommonBasicComponents-2"…).
+inline constexpr std::string_view RACINE_UBL =
+    "urn:oasis:names:spec"
+    "ification:ubl:schema:xsd:";
 
 // The invoice a document carries, or nothing when it carries none (an image, a PDF with no
 // invoice attachment). `type` is the page's MIME type, possibly empty: a hint only. Raises

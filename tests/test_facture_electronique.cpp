@@ -93,12 +93,23 @@ constexpr std::string_view CII_MINIMAL =
  </rsm:SupplyChainTradeTransaction>
 </rsm:CrossIndustryInvoice>)";
 
+// Writes each "ubl:<module>" namespace of a sample in full.
+std::string espacesUbl(std::string_view xml)
+{
+    std::string texte{xml};
+    std::string const court = "\"ubl:";
+    std::string const complet = "\"" + std::string(Lecteur::RACINE_UBL);
+    for (auto i = texte.find(court); i != std::string::npos; i = texte.find(court, i + complet.size()))
+        texte.replace(i, court.size(), complet);
+    return texte;
+}
+
 // A credit note: the due date and the account under the payment means, the VAT total also
 // given in the accounting currency.
-constexpr std::string_view UBL_AVOIR = R"(<?xml version="1.0"?>
-<CreditNote xmlns="urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"
- xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
- xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+std::string const UBL_AVOIR = espacesUbl(R"(<?xml version="1.0"?>
+<CreditNote xmlns="ubl:CreditNote-2"
+ xmlns:cac="ubl:CommonAggregateComponents-2"
+ xmlns:cbc="ubl:CommonBasicComponents-2">
  <cbc:CustomizationID>urn:cen.eu:en16931:2017</cbc:CustomizationID>
  <cbc:ID>AV-12</cbc:ID><cbc:IssueDate>2026-10-01</cbc:IssueDate><cbc:CreditNoteTypeCode>381</cbc:CreditNoteTypeCode>
  <cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cbc:TaxCurrencyCode>USD</cbc:TaxCurrencyCode>
@@ -123,12 +134,12 @@ constexpr std::string_view UBL_AVOIR = R"(<?xml version="1.0"?>
   <cbc:LineExtensionAmount currencyID="EUR">120.00</cbc:LineExtensionAmount>
   <cac:Item><cbc:Name>Main d’œuvre</cbc:Name><cac:ClassifiedTaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>20.00</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:ClassifiedTaxCategory></cac:Item>
   <cac:Price><cbc:PriceAmount currencyID="EUR">80.00</cbc:PriceAmount></cac:Price></cac:CreditNoteLine>
-</CreditNote>)";
+</CreditNote>)");
 
 // An invoice with the due date at the top and the seller named by SIRET among its identifiers.
-constexpr std::string_view UBL_FACTURE = R"(<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
- xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
- xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+std::string const UBL_FACTURE = espacesUbl(R"(<Invoice xmlns="ubl:Invoice-2"
+ xmlns:cac="ubl:CommonAggregateComponents-2"
+ xmlns:cbc="ubl:CommonBasicComponents-2">
  <cbc:CustomizationID>urn:cen.eu:en16931:2017</cbc:CustomizationID>
  <cbc:ID>2026/118</cbc:ID><cbc:IssueDate>2026-11-02</cbc:IssueDate><cbc:DueDate>2026-12-02</cbc:DueDate>
  <cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode><cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>
@@ -143,7 +154,7 @@ constexpr std::string_view UBL_FACTURE = R"(<Invoice xmlns="urn:oasis:names:spec
  <cac:LegalMonetaryTotal><cbc:TaxExclusiveAmount currencyID="EUR">1.00</cbc:TaxExclusiveAmount>
   <cbc:TaxInclusiveAmount currencyID="EUR">1.21</cbc:TaxInclusiveAmount><cbc:PrepaidAmount currencyID="EUR">1.00</cbc:PrepaidAmount>
   <cbc:PayableAmount currencyID="EUR">0.21</cbc:PayableAmount></cac:LegalMonetaryTotal>
-</Invoice>)";
+</Invoice>)");
 
 // The answer the page receives, without the XML it carries back.
 Valeur lu(std::string_view octets, std::string_view type = "")
@@ -379,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "", "Facture électronique trop volumineuse (16 Mo au plus)."},
         CasRefus{"tropProfonde", imbrique(Lecteur::PROFONDEUR_MAX_XML), "",
                  "Facture électronique refusée : ses éléments sont imbriqués trop profondément."},
-        CasRefus{"autreRacine", "<Order xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Order-2\"/>", "",
+        CasRefus{"autreRacine", espacesUbl("<Order xmlns=\"ubl:Order-2\"/>"), "",
                  "Le XML de ce document n’est pas une facture électronique (CII ou UBL)."},
         CasRefus{"racineSansEspaceDeNoms", "<CrossIndustryInvoice/>", "text/xml",
                  "Le XML de ce document n’est pas une facture électronique (CII ou UBL)."},
@@ -397,8 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasRefus{"dateImpossible", remplace(UBL_FACTURE, "2026-11-02", "02/11/2026"), "",
                  "Facture électronique illisible : la date « 02/11/2026 » n’est pas une date."},
         CasRefus{"pieceJointeQuiNEstPasUneFacture",
-                 pdfAvecPiecesJointes({{"factur-x.xml",
-                                        "<Order xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Order-2\"/>"}}),
+                 pdfAvecPiecesJointes({{"factur-x.xml", espacesUbl("<Order xmlns=\"ubl:Order-2\"/>")}}),
                  "application/pdf", "Le XML de ce document n’est pas une facture électronique (CII ou UBL)."},
         CasRefus{"pieceJointeAbimee", pdfAvecPiecesJointes({{"factur-x.xml", CII.substr(0, 300)}}), "application/pdf",
                  MAL_FORME}),
